@@ -1,0 +1,181 @@
+// The main window: Device address and ping, manual tests, results, automatic updates, QA runs,
+// the result log, statistics, Device time. The shell (layout, menu, start-up, address, ping) is
+// implemented in app/; the tests-and-results handlers in results/.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "protocol/device_protocol.h"
+#include "results/result_stats.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    static constexpr const char* kTitle = "ZAV Test Viewer - v2.9";
+    static constexpr int kWindowMessageFrame = 0x8001;
+
+    // ---- Device address, identity and ping ----
+    DeviceAddr DeviceAddress = 0;
+    QString DeviceLocation;
+
+    void UpdateCaption(const QString& location);
+    void edIpAddrExit();
+    bool edIpAddrKeyPress(int key);  // true when the key was swallowed
+    void btnPingClick();
+    // Returns 1 when DeviceAddress changed, plus 2 when the location differs from the previous.
+    int ApplyDeviceIdentity(const QString& addressText, const QString& locationText);
+    static void OnPingReply(DeviceFrame* frame, ReplyContext& context);
+
+    void FormShow();  // also run by showEvent on the first showing
+    void mmFileExitClick();
+    void mmEditZAVAssignsClick();
+    void EditTestSchdules1Click();
+    void mmShowZAVAssignsClick();
+
+    // ---- manual tests ----
+    int SetMode = 0;  // 0 = Test, 1 = Set
+    void btnTestEnter();
+    void btnSetEnter();
+    void cbxChanSelect();
+    void btnTestClick();
+    static void OnQueueTestReply(DeviceFrame* frame, ReplyContext& context);
+
+    // ---- results ----
+    std::uint8_t ResultFilter[6] = {};  // word 0, ResultStartIndex, channel, branch
+    int ResultFilterLength = 4;
+    std::uint16_t LastResultsTransaction = 0;
+    std::uint16_t ResultStartIndex() const;
+    void SetResultStartIndex(std::uint16_t index);
+    void btnTestResultsClick();
+    std::uint16_t RequestResults();
+    static void OnTestResultsReply(DeviceFrame* frame, ReplyContext& context);
+    void btnFlushResultsClick();
+
+    // ---- automatic updates ----
+    int UpdatePeriod = 60;
+    int UpdateCountdown = 0;
+    bool ResultsPending = false;
+    int MissedCount = 0;
+    void cbxAutoUpdateClick();
+    void edUpdatePeriodExit();
+    bool edUpdatePeriodKeyPress(int key);
+    void tmrUpdateTimer();
+    void ShowCountdown(int n);
+    void ShowDebugCounters();
+    void CountMissed(bool reset);
+    void FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
+    // ---- QA test cycles ----
+    bool QATestActive = false;
+    int QACycles = 60;
+    int RetryCount = 0;
+    void btnStartQATClick(QObject* sender);
+    void StopQATest();
+    void edNumTestsExit();
+    bool edNumTestsKeyPress(int key);
+    static void OnQAResetReply(DeviceFrame* frame, ReplyContext& context);
+    static void OnStartTestReply(DeviceFrame* frame, ReplyContext& context);
+    static void OnQAResultsReply(DeviceFrame* frame, ReplyContext& context);
+
+    // ---- result log ----
+    QString LogFileName;
+    void mmFileOpenLogClick();
+    void mmFileStopLogClick();
+    void mmFileLogAllClick();
+    void mmFileFaultsOnlyClick();
+    void AppendResultsToLog();
+
+    // ---- statistics ----
+    ResultStatistics Stats;
+    void mmTrackStatisticsClick();
+    void mmResetStatisticsClick();
+    void ResetStatistics();
+
+    // ---- Device time and permanent changes ----
+    void btnSetTimeClick();
+    void mmMakeChangesPermanentClick();
+    static void OnMakePermanentReply(DeviceFrame* frame, ReplyContext& context);
+
+    // ---- controls ----
+    QGroupBox* gbxDevice = nullptr;
+    QLabel* lblIpAddr = nullptr;
+    QLineEdit* edIpAddr = nullptr;
+    QPushButton* btnSetTime = nullptr;
+    QPushButton* btnPing = nullptr;
+    QGroupBox* gbxFilters = nullptr;
+    QComboBox* cbxChan = nullptr;
+    QComboBox* cbxBranch = nullptr;
+    QGroupBox* gbxTest = nullptr;
+    QCheckBox* cbxReadNotSet = nullptr;
+    QPushButton* btnTest = nullptr;
+    QPushButton* btnSet = nullptr;
+    QGroupBox* gbxQATest = nullptr;
+    QPushButton* btnStartQAT = nullptr;
+    QLineEdit* edNumTests = nullptr;
+    QPushButton* btnDone = nullptr;
+    QGroupBox* gbxDebug = nullptr;
+    QLabel* lblDebugTimer = nullptr;
+    QLabel* lblDebugTmrActive = nullptr;
+    QLabel* lblDebugPending = nullptr;
+    QLabel* lblMissed = nullptr;
+    QGroupBox* gbxResults = nullptr;
+    QPushButton* btnTestResults = nullptr;
+    QPushButton* btnFlushResults = nullptr;
+    QCheckBox* cbxAutoUpdate = nullptr;
+    QLineEdit* edUpdatePeriod = nullptr;
+    QLabel* lblQATest = nullptr;
+    QLabel* lblTestActive = nullptr;
+    QPlainTextEdit* mmoResults = nullptr;
+    QTimer* tmrUpdate = nullptr;
+
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuTables = nullptr;
+    QAction* mmFileOpenLog = nullptr;
+    QAction* mmFileStopLog = nullptr;
+    QAction* mmFileLogAll = nullptr;
+    QAction* mmFileFaultsOnly = nullptr;
+    QAction* mmFileExit = nullptr;
+    QAction* mmEditZAVAssigns = nullptr;
+    QAction* mmShowZAVAssigns = nullptr;
+    QAction* EditTestSchdules1 = nullptr;
+    QAction* mmTrackStatistics = nullptr;
+    QAction* mmResetStatistics = nullptr;
+    QAction* mmMakeChangesPermanent = nullptr;
+
+    // ---- results state added by results/ (keep it in this block) ----
+    // BEGIN results state
+    // END results state
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildLayout();
+    void BuildMenu();
+    // Wires the tests-and-results controls to their handlers; defined in results/.
+    void ConnectResultsHandlers();
+    bool shown_ = false;
+};
+
+extern TfrmMain* frmMain;

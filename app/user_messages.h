@@ -1,0 +1,59 @@
+// The one door through which the console talks to the engineer: message boxes, file dialogs and
+// the beep. The GUI answers through Qt; tests install a scripted implementation and assert every
+// text word for word.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+enum class MessageKind { Error, Warning, Information, Confirmation };
+
+enum MessageButton : int {
+    kButtonOk = 0x1,
+    kButtonYes = 0x2,
+    kButtonNo = 0x4,
+    kButtonCancel = 0x8,
+};
+
+struct MessageRequest {
+    MessageKind kind = MessageKind::Information;
+    QString text;
+    int buttons = kButtonOk;  // MessageButton bits
+    bool placed = false;      // false: the system chooses the position
+    QPoint topLeft;           // screen position of the box's top-left corner when placed
+    QWidget* owner = nullptr;
+};
+
+struct FileDialogRequest {
+    QString title;
+    QString defaultSuffix;  // without the dot, e.g. "txt"
+    QStringList filters;    // e.g. "Text Files (*.txt)", "All Files (*)"
+    QString initialPath;
+    QWidget* owner = nullptr;
+};
+
+class UserMessages {
+public:
+    virtual ~UserMessages() = default;
+    // Shows a modal message; returns the MessageButton pressed (kButtonCancel when closed).
+    virtual int ShowMessage(const MessageRequest& request) = 0;
+    // Return the chosen path, or an empty string when cancelled.
+    virtual QString AskSaveFileName(const FileDialogRequest& request) = 0;
+    virtual QString AskOpenFileName(const FileDialogRequest& request) = 0;
+    virtual void Beep() = 0;
+};
+
+// The implementation in use; Qt's unless a test installed its own. Never null.
+UserMessages& Messages();
+// Installs an implementation (nullptr restores Qt's); returns the previous one.
+UserMessages* SetMessages(UserMessages* messages);
+
+// Shows a message placed with its top-left corner `left` pixels left of and `up` pixels above
+// the centre of `window` (centre = left + width / 2, top + height / 2).
+int ShowMessageAt(QWidget* window, MessageKind kind, const QString& text, int buttons, int left,
+                  int up);
+// Shows a message placed by the system.
+int ShowMessage(QWidget* owner, MessageKind kind, const QString& text, int buttons);

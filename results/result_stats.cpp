@@ -1,0 +1,24 @@
+#include "results/result_stats.h"
+
+#include <cmath>
+
+double StatEntry::StdDev() const {
+    return count > 1 ? std::sqrt(sumSquares / (count - 1)) : 0.0;
+}
+
+const StatEntry* ResultStatistics::UpdateStatistics(int index, double reading, bool feed) {
+    if (index < 0 || index >= kEntries) return nullptr;
+    StatEntry& entry = entries_[static_cast<std::size_t>(index)];
+    if (feed) {
+        const double oldMean = entry.mean;
+        entry.count += 1;
+        entry.mean = oldMean + (reading - oldMean) / entry.count;
+        entry.sumSquares += (reading - oldMean) * (reading - entry.mean);
+    }
+    return &entry;
+}
+
+void ResultStatistics::Reset() {
+    entries_.fill(StatEntry{});
+    LastSerial = 0;
+}

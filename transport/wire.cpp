@@ -1,0 +1,37 @@
+#include "transport/wire.h"
+
+#include <cstring>
+
+namespace wire {
+
+std::size_t Encode(const Datagram& datagram, std::span<std::uint8_t> out) {
+    const std::size_t n = datagram.data.size();
+    if (n > kMaxData || out.size() < kHeaderSize + n) return 0;
+    std::uint8_t* p = out.data();
+    std::memcpy(p, kSignature, 4);
+    p[4] = static_cast<std::uint8_t>(datagram.type);
+    p[5] = 0;
+    PutU16(p + 6, datagram.protocol);
+    PutU16(p + 8, datagram.code);
+    PutU32(p + 10, datagram.transaction);
+    PutU16(p + 14, static_cast<std::uint16_t>(n));
+    if (n != 0) std::memcpy(p + kHeaderSize, datagram.data.data(), n);
+    return kHeaderSize + n;
+}
+
+bool Decode(std::span<const std::uint8_t> bytes, Datagram& datagram) {
+    if (bytes.size() < kHeaderSize) return false;
+    const std::uint8_t* p = bytes.data();
+    if (std::memcmp(p, kSignature, 4) != 0) return false;
+    if (p[4] < 1 || p[4] > 3) return false;
+    const std::size_t n = GetU16(p + 14);
+    if (n > kMaxData || bytes.size() != kHeaderSize + n) return false;
+    datagram.type = static_cast<Type>(p[4]);
+    datagram.protocol = GetU16(p + 6);
+    datagram.code = GetU16(p + 8);
+    datagram.transaction = GetU32(p + 10);
+    datagram.data = bytes.subspan(kHeaderSize, n);
+    return true;
+}
+
+}  // namespace wire

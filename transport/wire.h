@@ -1,0 +1,53 @@
+// The datagram format every peer of the Device network speaks (console, Device, test clients).
+// All multi-byte fields are little-endian; see docs/wire-format.md.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace wire {
+
+inline constexpr std::uint8_t kSignature[4] = {'K', 'V', 'N', '1'};
+inline constexpr std::size_t kHeaderSize = 16;
+inline constexpr std::size_t kMaxData = 1024;
+inline constexpr std::size_t kMaxDatagram = kHeaderSize + kMaxData;
+inline constexpr std::uint16_t kDeviceProtocol = 0xFF00;
+inline constexpr std::uint16_t kDefaultDevicePort = 65280;
+inline constexpr std::uint16_t kReplyBit = 0x8000;
+
+enum class Type : std::uint8_t { Message = 1, Request = 2, Reply = 3 };
+
+struct Datagram {
+    Type type = Type::Message;
+    std::uint16_t protocol = kDeviceProtocol;
+    std::uint16_t code = 0;
+    std::uint32_t transaction = 0;
+    std::span<const std::uint8_t> data;  // the message image from header offset 9 on
+};
+
+// Writes the datagram into out; returns the number of bytes written, or 0 when out is too
+// small or the data block is longer than kMaxData.
+std::size_t Encode(const Datagram& datagram, std::span<std::uint8_t> out);
+
+// Checks signature, type, declared length against the received length and the kMaxData limit.
+// On success the returned datagram's data refers into bytes. Anything malformed is rejected.
+bool Decode(std::span<const std::uint8_t> bytes, Datagram& datagram);
+
+// Little-endian helpers shared by the codec, the simulator and tests.
+inline std::uint16_t GetU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t GetU32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline void PutU16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void PutU32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+}  // namespace wire
