@@ -1,0 +1,13 @@
+// The Device address as the engineer types it ("192.168.1.10", or the masked field's
+// "127.0  .0  .1  ") and as it is written back.
+#pragma once
+
+#include <QString>
+
+#include "protocol/device_frame.h"
+
+// Four dot-separated groups; each loses its trailing blanks and is read as a decimal number;
+// a group that is not a number reads as 255, and numbers above 255 become 255.
+DeviceAddr ParseIpAddress(const QString& text);
+// The four octets in decimal, joined by ".", first octet first.
+QString FormatIpAddress(DeviceAddr address);
