@@ -14,13 +14,21 @@ fi
 scripts/install-deps.sh
 scripts/build.sh build
 
-build/sim/zav-device-sim --address 127.0.0.1 --state "$root/build/device-state.txt" "$@" &
+log="$root/build/device-sim.log"
+build/sim/zav-device-sim --address 127.0.0.1 --state "$root/build/device-state.txt" "$@" >"$log" 2>&1 &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
-sleep 0.3
-if ! kill -0 "$sim" 2>/dev/null; then
-  echo "The Device simulator did not start (is another one already listening on 127.0.0.1:65280?)" >&2
+# Wait (at most 5 s) for the simulator to say it is listening.
+for _ in $(seq 50); do
+  grep -q "listening" "$log" && break
+  kill -0 "$sim" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q "listening" "$log"; then
+  echo "The Device simulator did not start; its output follows (is another one already on 127.0.0.1:65280?)" >&2
+  cat "$log" >&2
   exit 1
 fi
+echo "Device simulator: $(head -n 1 "$log") (log: $log)"
 
 build/app/zav-test-viewer
