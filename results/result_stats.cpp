@@ -22,3 +22,9 @@ void ResultStatistics::Reset() {
     entries_.fill(StatEntry{});
     LastSerial = 0;
 }
+
+bool FeedsStatistics(std::uint16_t testsRan, std::uint8_t unfilteredCode, std::uint16_t serialWord,
+                     std::uint16_t lastSerial) {
+    return testsRan != 0 && unfilteredCode == 2 && (serialWord & 0x8000) == 0 &&
+           serialWord != lastSerial;
+}

@@ -25,3 +25,9 @@ public:
 private:
     std::array<StatEntry, kEntries> entries_{};
 };
+
+// Whether a record's reading is a new sample: only passed ("OK", code 2) readings, only once the
+// Device has run a test, never while a test is running, and never twice for the same test (the
+// serial word equals the last complete result set's).
+bool FeedsStatistics(std::uint16_t testsRan, std::uint8_t unfilteredCode, std::uint16_t serialWord,
+                     std::uint16_t lastSerial);
