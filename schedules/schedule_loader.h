@@ -1,0 +1,80 @@
+// Moves schedule records between the Device and the editor's table: the full load in blocks,
+// the reload of one record and the write of one record, all with the Device's table-block
+// commands at the schedule target. Reply handlers run on the window thread.
+#pragma once
+
+#include <cstdint>
+
+#include "protocol/device_protocol.h"
+#include "schedules/schedule_table.h"
+
+class QWidget;
+
+inline constexpr std::uint16_t kCodeReadTableBlock = 0x0C00;
+inline constexpr std::uint16_t kCodeWriteTableBlock = 0x0C01;
+
+// Every request payload is sent from this buffer: a read uses the first four bytes, a write all
+// forty.
+#pragma pack(push, 1)
+struct ScheduleBlockRequest {
+    std::uint16_t offset;
+    std::uint16_t count;
+    ScheduleRecord record;
+};
+#pragma pack(pop)
+static_assert(sizeof(ScheduleBlockRequest) == 40);
+
+// The editor's side of the transfers.
+class ScheduleLoadClient {
+public:
+    virtual ~ScheduleLoadClient() = default;
+    // The Device every request goes to.
+    virtual DeviceAddr ScheduleDeviceAddress() const = 0;
+    // The window failure messages are placed against.
+    virtual QWidget* ScheduleMessageWindow() = 0;
+    // A full load ended, completely or not: `tableBytes` bytes arrived.
+    virtual void ScheduleTableLoaded(int tableBytes) = 0;
+    // A reload reply placed `count` bytes at table offset `offset`.
+    virtual void ScheduleRecordReloaded(int offset, int count) = 0;
+};
+
+class ScheduleLoader {
+public:
+    // One loader answers the schedule replies at a time: the newest one constructed.
+    explicit ScheduleLoader(ScheduleLoadClient& client);
+    ~ScheduleLoader();
+    ScheduleLoader(const ScheduleLoader&) = delete;
+    ScheduleLoader& operator=(const ScheduleLoader&) = delete;
+
+    ScheduleTable& Table() { return table_; }
+    const ScheduleTable& Table() const { return table_; }
+    // Table bytes received during the current (or last) full load; the next block starts here.
+    std::uint16_t RunningTotal() const { return runningTotal_; }
+    int RecordsLoaded() const { return runningTotal_ / kScheduleRecordSize; }
+    // A full load is waiting for a reply.
+    bool Loading() const { return loading_; }
+
+    // Zeroes the table and asks for the first block. False when nothing was sent; the client
+    // then hears nothing.
+    bool LoadAll();
+    // Asks for the record in `slot` again. False when nothing was sent.
+    bool ReloadRecord(int slot);
+    // Sends `record` to `slot` on the Device; the Device's answer is not awaited.
+    void WriteRecord(int slot, const ScheduleRecord& record);
+
+    static void OnSchedulesReply(DeviceFrame* frame, ReplyContext& context);
+    static void OnScheduleRecordReply(DeviceFrame* frame, ReplyContext& context);
+
+private:
+    bool SendBlockRead(std::uint16_t offset, std::uint16_t count, ReplyHandler handler);
+    void HandleSchedules(DeviceFrame* frame);
+    void HandleRecord(DeviceFrame* frame);
+    void FinishLoad();
+
+    ScheduleLoadClient& client_;
+    ScheduleTable table_{};
+    std::uint16_t runningTotal_ = 0;
+    ScheduleBlockRequest request_{};
+    bool loading_ = false;
+    ScheduleLoader* previous_ = nullptr;
+};
