@@ -1,8 +1,20 @@
 // The main window: Device address and ping, manual tests, results, automatic updates, QA runs,
-// the result log, statistics, Device time. The shell (layout, menu, start-up, address, ping) is
-// implemented in app/; the tests-and-results handlers in results/.
+// the result log, statistics, Device time. The shell (layout, menu, start-up, event routing,
+// address, ping) is implemented in app/; the tests-and-results handlers in results/.
+//
+// Event routing (all in eventFilter, installed application-wide at creation):
+// - focus leaving edIpAddr / edUpdatePeriod / edNumTests runs its ...Exit handler (not when the
+//   whole window loses activation or a popup opens: only focus moves inside the window count);
+// - key presses in those fields go to their ...KeyPress handler first, with the Qt::Key code
+//   (Enter is Qt::Key_Return or Qt::Key_Enter); a true result swallows the key;
+// - focus entering btnTest / btnSet runs btnTestEnter / btnSetEnter;
+// - a left-button release on the window's own background or on gbxDebug (not on a control
+//   inside them) runs FormMouseUp;
+// - frames posted from the transport's thread run ProcessFrame on the window thread.
+// Edit fields carry their "edited mark" in QLineEdit::isModified() / setModified().
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -21,11 +33,15 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class QCloseEvent;
+class QKeyEvent;
+class QMouseEvent;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 
 public:
+    // Runs FormCreate; sets frmMain to this window when it is still null.
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
@@ -44,7 +60,7 @@ public:
     int ApplyDeviceIdentity(const QString& addressText, const QString& locationText);
     static void OnPingReply(DeviceFrame* frame, ReplyContext& context);
 
-    void FormShow();  // also run by showEvent on the first showing
+    void FormShow();  // run by showEvent on the first showing only
     void mmFileExitClick();
     void mmEditZAVAssignsClick();
     void EditTestSchdules1Click();
@@ -115,6 +131,9 @@ public:
     static void OnMakePermanentReply(DeviceFrame* frame, ReplyContext& context);
 
     // ---- controls ----
+    // Menu items mmFileLogAll, mmFileFaultsOnly and mmTrackStatistics are checkable QActions.
+    // QAction flips its own tick before `triggered` fires, so a handler connected to
+    // `triggered` finds the tick already inverted by the click.
     QGroupBox* gbxDevice = nullptr;
     QLabel* lblIpAddr = nullptr;
     QLineEdit* edIpAddr = nullptr;
@@ -162,19 +181,47 @@ public:
 
     // ---- results state added by results/ (keep it in this block) ----
     // BEGIN results state
+    // Faults (unfiltered code 3 and up) over every page of the result set being read, so that
+    // "Log Faults Only" sees a fault on any page, not only on the last.
+    int ResultSetFaults = 0;
+    // Local date and time for "Set Time": the PC's clock unless a test installs its own.
+    struct LocalDateTime {
+        int year, month, day, hour, minute, second;
+    };
+    LocalDateTime (*LocalClock)() = nullptr;
+
+    // The body of "Get Results", also run by the update timer: a new result set from record 0.
+    // Returns the transaction number, 0 when nothing was sent (declined or not sendable).
+    std::uint16_t StartResultSet();
+    // The work of OnTestResultsReply, OnQueueTestReply and OnMakePermanentReply on this window.
+    void TestResultsReply(DeviceFrame* frame);
+    void QueueTestReply(DeviceFrame* frame);
+    void MakePermanentReply(DeviceFrame* frame);
+    // End of a timer-driven results request (reply, failure or none sent): the next countdown
+    // and ResultsPending cleared. Does nothing unless ResultsPending is set.
+    void FinishTimedRequest();
     // END results state
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
     void BuildLayout();
     void BuildMenu();
+    void SetTabOrder();
+    void ConnectShellHandlers();
     // Wires the tests-and-results controls to their handlers; defined in results/.
     void ConnectResultsHandlers();
+    bool RouteFocusEvent(QObject* watched, QEvent* event);
+    bool RouteKeyPress(QObject* watched, QKeyEvent* event);
+    bool RouteMouseRelease(QObject* watched, QMouseEvent* event);
+
+    // Widgets that only arrange controls: a release on their bare background counts as a
+    // release on the window itself.
+    QList<QWidget*> backgroundWidgets_;
     bool shown_ = false;
 };
 

@@ -1,0 +1,85 @@
+// The Device address field, the identity applied from an assignment file, the caption, and the
+// ping with its report.
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/Zavtestviewerform.h"
+#include "app/ip_address.h"
+#include "app/ping_report.h"
+#include "app/user_messages.h"
+#include "assign/Zavassignform.h"
+
+void TfrmMain::UpdateCaption(const QString& location) {
+    setWindowTitle(location.isEmpty() ? QString::fromLatin1(kTitle)
+                                      : QString::fromLatin1(kTitle) + " - " + location);
+}
+
+void TfrmMain::edIpAddrExit() {
+    if (!edIpAddr->isModified()) return;
+    // The display text keeps the mask's blanks in place, so "1 2" in a group stays "1 2" (not a
+    // number, hence 255) instead of being closed up to 12.
+    const DeviceAddr address = ParseIpAddress(edIpAddr->displayText());
+    if (address != DeviceAddress) {
+        DeviceAddress = address;
+        if (frmZavAssign != nullptr) frmZavAssign->SetSynced(false);
+        DeviceLocation.clear();
+        UpdateCaption(DeviceLocation);
+    }
+    edIpAddr->setText(FormatIpAddress(DeviceAddress));
+    edIpAddr->setModified(false);
+}
+
+bool TfrmMain::edIpAddrKeyPress(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    edIpAddrExit();
+    if (btnPing->isEnabled()) btnPingClick();
+    return true;
+}
+
+int TfrmMain::ApplyDeviceIdentity(const QString& addressText, const QString& locationText) {
+    const DeviceAddr previousAddress = DeviceAddress;
+    const QString previousLocation = DeviceLocation;
+    edIpAddr->setText(addressText);
+    edIpAddr->setModified(true);
+    edIpAddrExit();
+    int changes = 0;
+    if (DeviceAddress != previousAddress) changes |= 1;
+    if (locationText != previousLocation) changes |= 2;
+    DeviceLocation = locationText;
+    UpdateCaption(DeviceLocation);
+    return changes;
+}
+
+void TfrmMain::btnPingClick() {
+    const auto payload = PingRequestPayload();
+    const std::uint16_t transaction = SendDeviceRequest(
+        kPingTarget, 0, kPingCode, kFlagReplyExpected, DeviceAddress, kPingPayloadSize, payload.data());
+    if (transaction == 0) return;
+    // A full request table would drop the reply: then "Ping" stays usable instead of waiting
+    // for a handler that never runs.
+    if (RegisterReplyHandler(DeviceAddress, OnPingReply, transaction) != 0) return;
+    btnPing->setEnabled(false);
+}
+
+void TfrmMain::OnPingReply(DeviceFrame* frame, ReplyContext&) {
+    TfrmMain* window = frmMain;
+    if (window == nullptr) return;
+    if (frame == nullptr) {
+        ShowMessageAt(window, MessageKind::Error, QStringLiteral("Device failed to respond"),
+                      kButtonOk, 100, 50);
+    } else if (frame->status != 0) {
+        ShowMessageAt(window, MessageKind::Warning,
+                      QStringLiteral("Device responded with error status %1").arg(frame->status),
+                      kButtonOk, 100, 50);
+    } else {
+        const int length = std::min(PayloadLength(*frame), static_cast<int>(kMaxPayload));
+        const PingReport report = BuildPingReport(frame->sourceNode, frame->payload, length);
+        if (report.location) {
+            window->DeviceLocation = *report.location;
+            window->UpdateCaption(window->DeviceLocation);
+        }
+        ShowMessageAt(window, MessageKind::Information, report.text, kButtonOk, 170, 100);
+    }
+    window->btnPing->setEnabled(true);
+    window->btnPing->setFocus();
+}

@@ -1,0 +1,286 @@
+// The main window's controls, menu and keyboard order: the top row of groups (Device, Filters,
+// Manual Tests, QA Test, Exit, the hidden Debug group) and the results group below it, which
+// follows the window's size.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/Zavtestviewerform.h"
+#include "app/horizontal_scroll_area.h"
+
+namespace {
+
+constexpr int kGroupMargin = 6;
+constexpr int kSpacing = 4;
+
+QGroupBox* NewGroup(const QString& title, QWidget* parent) {
+    auto* group = new QGroupBox(title, parent);
+    return group;
+}
+
+QGridLayout* NewGroupGrid(QGroupBox* group) {
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(kGroupMargin, kGroupMargin, kGroupMargin, kGroupMargin);
+    grid->setHorizontalSpacing(kSpacing);
+    grid->setVerticalSpacing(kSpacing);
+    return grid;
+}
+
+// An edit wide enough for `sample` in the edit's own font, plus its frame.
+void FitEditTo(QLineEdit* edit, const QString& sample) {
+    const int text = edit->fontMetrics().horizontalAdvance(sample);
+    edit->setFixedWidth(text + 14);
+}
+
+void SetTextColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+void SetBold(QWidget* widget) {
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
+}
+
+// "Courier New" 10 pt when it is installed (or a face standing in for it under that name),
+// otherwise the system's fixed-pitch font at 10 pt: the reports are laid out in columns.
+QFont ResultsFont() {
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(QStringLiteral("iiii")) ==
+        metrics.horizontalAdvance(QStringLiteral("WWWW")))
+        return font;
+    QFont fallback = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fallback.setPointSize(10);
+    return fallback;
+}
+
+}  // namespace
+
+void TfrmMain::BuildLayout() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* page = new QVBoxLayout(central);
+    page->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
+    page->setSpacing(kSpacing);
+
+    // ---- top row ----
+    auto* topRow = new QWidget;
+    auto* row = new QHBoxLayout(topRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kSpacing);
+
+    gbxDevice = NewGroup(QStringLiteral("Device"), topRow);
+    {
+        auto* grid = NewGroupGrid(gbxDevice);
+        lblIpAddr = new QLabel(QStringLiteral("IP Address"), gbxDevice);
+        edIpAddr = new QLineEdit(gbxDevice);
+        // Four groups of three digit places, dots kept, blanks shown as spaces.
+        edIpAddr->setInputMask(QStringLiteral("999.999.999.999; "));
+        edIpAddr->setMaxLength(15);
+        edIpAddr->setText(QStringLiteral("127.0.0.1"));
+        FitEditTo(edIpAddr, QStringLiteral("000.000.000.000"));
+        lblIpAddr->setBuddy(edIpAddr);
+        btnSetTime = new QPushButton(QStringLiteral("Set Time"), gbxDevice);
+        btnPing = new QPushButton(QStringLiteral("Ping"), gbxDevice);
+        grid->addWidget(lblIpAddr, 0, 0);
+        grid->addWidget(edIpAddr, 0, 1);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(kSpacing);
+        buttons->addWidget(btnSetTime);
+        buttons->addWidget(btnPing);
+        grid->addLayout(buttons, 1, 0, 1, 2);
+    }
+    row->addWidget(gbxDevice);
+
+    gbxFilters = NewGroup(QStringLiteral("Filters"), topRow);
+    {
+        auto* grid = NewGroupGrid(gbxFilters);
+        cbxChan = new QComboBox(gbxFilters);
+        cbxChan->addItem(QStringLiteral("All"));
+        for (int channel = 1; channel <= 16; ++channel) {
+            const QChar side = channel % 2 ? QLatin1Char('A') : QLatin1Char('B');
+            cbxChan->addItem(QStringLiteral("%1%2 (%3)").arg((channel + 1) / 2).arg(side).arg(channel));
+        }
+        cbxBranch = new QComboBox(gbxFilters);
+        cbxBranch->addItem(QStringLiteral("All"));
+        for (int branch = 1; branch <= 40; ++branch) cbxBranch->addItem(QString::number(branch));
+        cbxBranch->setEnabled(false);  // follows cbxChan, which starts on "All"
+        auto* channelLabel = new QLabel(QStringLiteral("Channel"), gbxFilters);
+        auto* branchLabel = new QLabel(QStringLiteral("Branch"), gbxFilters);
+        channelLabel->setBuddy(cbxChan);
+        branchLabel->setBuddy(cbxBranch);
+        grid->addWidget(channelLabel, 0, 0);
+        grid->addWidget(cbxChan, 0, 1);
+        grid->addWidget(branchLabel, 1, 0);
+        grid->addWidget(cbxBranch, 1, 1);
+    }
+    row->addWidget(gbxFilters);
+
+    gbxTest = NewGroup(QStringLiteral("Manual Tests"), topRow);
+    {
+        auto* grid = NewGroupGrid(gbxTest);
+        cbxReadNotSet = new QCheckBox(QStringLiteral("Test Not Set"), gbxTest);
+        btnTest = new QPushButton(QStringLiteral("Test"), gbxTest);
+        btnSet = new QPushButton(QStringLiteral("Set"), gbxTest);
+        grid->addWidget(cbxReadNotSet, 0, 0, 1, 2);
+        grid->addWidget(btnTest, 1, 0);
+        grid->addWidget(btnSet, 1, 1);
+    }
+    row->addWidget(gbxTest);
+
+    gbxQATest = NewGroup(QStringLiteral("QA Test"), topRow);
+    {
+        auto* grid = NewGroupGrid(gbxQATest);
+        btnStartQAT = new QPushButton(QStringLiteral("Start Test"), gbxQATest);
+        SetBold(btnStartQAT);
+        btnStartQAT->setToolTip(QStringLiteral("Start Quality Assurance Test"));
+        auto* cyclesLabel = new QLabel(QStringLiteral("Test Cycles"), gbxQATest);
+        edNumTests = new QLineEdit(QStringLiteral("60"), gbxQATest);
+        edNumTests->setToolTip(QStringLiteral("Number of cycles for QA Test to run"));
+        FitEditTo(edNumTests, QStringLiteral("00000"));
+        cyclesLabel->setBuddy(edNumTests);
+        grid->addWidget(btnStartQAT, 0, 0, 1, 2);
+        grid->addWidget(cyclesLabel, 1, 0);
+        grid->addWidget(edNumTests, 1, 1);
+    }
+    row->addWidget(gbxQATest);
+
+    btnDone = new QPushButton(QStringLiteral("Exit"), topRow);
+    row->addWidget(btnDone, 0, Qt::AlignVCenter);
+
+    gbxDebug = NewGroup(QStringLiteral("Debug"), topRow);
+    {
+        auto* grid = NewGroupGrid(gbxDebug);
+        lblDebugTimer = new QLabel(QStringLiteral("0"), gbxDebug);
+        lblDebugTmrActive = new QLabel(QStringLiteral("0"), gbxDebug);
+        lblDebugPending = new QLabel(QStringLiteral("0"), gbxDebug);
+        lblMissed = new QLabel(QStringLiteral("0"), gbxDebug);
+        const struct {
+            const char* caption;
+            QLabel* value;
+            int row;
+            int column;
+        } cells[] = {{"Timer", lblDebugTimer, 0, 0},
+                     {"Act", lblDebugTmrActive, 0, 2},
+                     {"Pnd", lblDebugPending, 1, 0},
+                     {"Missed", lblMissed, 1, 2}};
+        for (const auto& cell : cells) {
+            grid->addWidget(new QLabel(QString::fromLatin1(cell.caption), gbxDebug), cell.row,
+                            cell.column);
+            grid->addWidget(cell.value, cell.row, cell.column + 1);
+        }
+        gbxDebug->setVisible(false);
+    }
+    row->addWidget(gbxDebug);
+    row->addStretch(1);
+
+    auto* topStrip = new HorizontalScrollArea(topRow, central);
+    page->addWidget(topStrip);
+
+    // ---- results ----
+    gbxResults = NewGroup(QStringLiteral("ZAV Test Results"), central);
+    auto* results = new QVBoxLayout(gbxResults);
+    results->setContentsMargins(kGroupMargin, kGroupMargin, kGroupMargin, kGroupMargin);
+    results->setSpacing(kSpacing);
+
+    auto* toolbar = new QWidget;
+    auto* tools = new QHBoxLayout(toolbar);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(kSpacing);
+    btnTestResults = new QPushButton(QStringLiteral("Get Results"), toolbar);
+    btnFlushResults = new QPushButton(QStringLiteral("Reset Results"), toolbar);
+    cbxAutoUpdate = new QCheckBox(QStringLiteral("Auto Update"), toolbar);
+    edUpdatePeriod = new QLineEdit(QStringLiteral("60"), toolbar);
+    edUpdatePeriod->setToolTip(QStringLiteral("Interval between auto updates/QA Test cycles"));
+    FitEditTo(edUpdatePeriod, QStringLiteral("00000"));
+    auto* secLabel = new QLabel(QStringLiteral("sec"), toolbar);
+    secLabel->setBuddy(edUpdatePeriod);
+    lblQATest = new QLabel(QStringLiteral("Updating QA Test Results in 0 sec"), toolbar);
+    SetBold(lblQATest);
+    SetTextColour(lblQATest, QColor(0, 0, 255));
+    lblQATest->setVisible(false);
+    lblTestActive = new QLabel(QStringLiteral("ZAV Test Active"), toolbar);
+    SetBold(lblTestActive);
+    SetTextColour(lblTestActive, QColor(255, 0, 0));
+    lblTestActive->setVisible(false);
+    tools->addWidget(btnTestResults);
+    tools->addWidget(btnFlushResults);
+    tools->addSpacing(2 * kSpacing);
+    tools->addWidget(cbxAutoUpdate);
+    tools->addWidget(edUpdatePeriod);
+    tools->addWidget(secLabel);
+    tools->addSpacing(2 * kSpacing);
+    tools->addWidget(lblQATest);
+    tools->addStretch(1);
+    tools->addWidget(lblTestActive);
+    results->addWidget(new HorizontalScrollArea(toolbar, gbxResults));
+
+    mmoResults = new QPlainTextEdit(gbxResults);
+    mmoResults->setFont(ResultsFont());
+    mmoResults->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmoResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmoResults->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmoResults->setTabChangesFocus(true);
+    results->addWidget(mmoResults, 1);
+    page->addWidget(gbxResults, 1);
+
+    tmrUpdate = new QTimer(this);
+    tmrUpdate->setInterval(1000);
+
+    // A release on these counts as a release on the window (its form background).
+    backgroundWidgets_ = {this, central, topRow, topStrip->viewport()};
+}
+
+void TfrmMain::BuildMenu() {
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mmFileOpenLog = mnuFile->addAction(QStringLiteral("&Open Log File"));
+    mmFileStopLog = mnuFile->addAction(QStringLiteral("&Stop Logging"));
+    mmFileStopLog->setEnabled(false);
+    mnuFile->addSeparator();
+    mmFileLogAll = mnuFile->addAction(QStringLiteral("&Log All"));
+    mmFileLogAll->setCheckable(true);
+    mmFileLogAll->setChecked(false);
+    mmFileFaultsOnly = mnuFile->addAction(QStringLiteral("Log &Faults Only"));
+    mmFileFaultsOnly->setCheckable(true);
+    mmFileFaultsOnly->setChecked(true);
+    mnuFile->addSeparator();
+    mmFileExit = mnuFile->addAction(QStringLiteral("&Exit"));
+
+    mnuTables = menuBar()->addMenu(QStringLiteral("&Tables"));
+    mmEditZAVAssigns = mnuTables->addAction(QStringLiteral("Edit ZAV &Assignments"));
+    mmShowZAVAssigns = mnuTables->addAction(QStringLiteral("&Show ZAV Assignments"));
+    mnuTables->addSeparator();
+    EditTestSchdules1 = mnuTables->addAction(QStringLiteral("Edit Test Sc&hedules"));
+    mnuTables->addSeparator();
+    mmTrackStatistics = mnuTables->addAction(QStringLiteral("&Track Statistics"));
+    mmTrackStatistics->setCheckable(true);
+    mmTrackStatistics->setChecked(true);
+    mmResetStatistics = mnuTables->addAction(QStringLiteral("&Reset Statistics"));
+    mnuTables->addSeparator();
+    mmMakeChangesPermanent = mnuTables->addAction(QStringLiteral("&Make Changes Permanent"));
+}
+
+void TfrmMain::SetTabOrder() {
+    QWidget* const order[] = {edIpAddr,      btnSetTime, btnPing,   cbxChan,        cbxBranch,
+                              cbxReadNotSet, btnTest,    btnSet,    btnStartQAT,    edNumTests,
+                              btnDone,       btnTestResults, btnFlushResults, cbxAutoUpdate,
+                              edUpdatePeriod, mmoResults};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
