@@ -10,6 +10,8 @@
 
 #include "protocol/device_frame.h"
 
+struct TransportMessage;
+
 // This station's node id, put into the sourceNode of every request; computed at start-up.
 extern std::uint16_t LocalNodeId;
 
@@ -47,6 +49,12 @@ void DispatchReply(DeviceAddr address, std::uint16_t transaction, DeviceFrame* f
 int SendFrame(DeviceFrame* frame);
 
 // ---- receive path ----
+// The transport's hooks (they run on its thread): a received message, and the completion of a
+// send-with-reply (kind 3 reply, 4 reply cut to the buffer, 5 no reply in time). Each copies the
+// message into a pool frame and hands it to the receive hook; nothing else is touched.
+void OnTransportReceive(std::int32_t linkType, TransportMessage* message);
+void OnReplyComplete(std::int32_t linkType, TransportMessage* message);
+
 // The window thread's end of the bridge: ForwardToWindow hands frames to this poster (the main
 // window posts them to itself as message 0x8001), which must arrange for ProcessFrame to run on
 // the window thread.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/device_protocol.h"
+#include "transport/kvrnet.h"
 
 class FakeDeviceLink {
 public:
@@ -21,13 +22,15 @@ public:
         bool wantsReply = false;  // sent with reply (flags 2)
         bool answered = false;    // Reply or NoReply already completed it
         std::vector<std::uint8_t> payload;
+        std::vector<std::uint8_t> dataBlock;  // the bytes as sent: header offset 9 onward
     };
 
-    // Installs itself as the transport backend, then InitRequestTable, InitFramePool(ForwardToWindow)
-    // and OpenDeviceLink(1, 0). The window poster is left as it is (a main window installs its
-    // own); call UseSynchronousPoster for tests without windows.
+    // Closes any link the protocol still holds, installs itself as the transport backend, then
+    // InitRequestTable, InitFramePool(ForwardToWindow) and OpenDeviceLink(1, 0). The window
+    // poster is left as it is (a main window installs its own); call UseSynchronousPoster for
+    // tests without windows. One FakeDeviceLink at a time.
     FakeDeviceLink();
-    // Completes nothing; restores the real transport backend.
+    // Completes nothing; closes the protocol's link and restores the real transport backend.
     ~FakeDeviceLink();
     FakeDeviceLink(const FakeDeviceLink&) = delete;
     FakeDeviceLink& operator=(const FakeDeviceLink&) = delete;
@@ -35,10 +38,15 @@ public:
     // Posts frames straight into ProcessFrame on the calling thread.
     static void UseSynchronousPoster();
 
-    // Every request sent since construction (or Clear), oldest first.
+    // Every request sent since construction (or Clear), oldest first. A refused send is not
+    // recorded: nothing went out.
     const std::vector<Request>& Requests() const { return requests_; }
     const Request& Last() const { return requests_.back(); }
-    void Clear() { requests_.clear(); }
+    // Forgets the recorded requests; those still awaiting an answer can no longer be answered.
+    void Clear() {
+        requests_.clear();
+        completions_.clear();
+    }
 
     // While set, every send is refused with a negative result (as when the transport is closed).
     void SetSendsFail(bool fail) { sendsFail_ = fail; }
@@ -56,8 +64,33 @@ public:
     // Index of the newest request with this code (and target, when given); -1 when none.
     int FindLast(std::uint16_t code, int target = -1) const;
 
+    // Delivers a message that completes no send-with-reply (a late reply, a Device's own
+    // request) through the receive hook the protocol registered, as the network transport would.
+    void Receive(DeviceAddr from, std::uint16_t code, std::uint16_t transaction,
+                 const std::vector<std::uint8_t>& dataBlock, std::int32_t linkType = 1);
+
+    // A data block as a Device builds it: status, flags, linkCode 0, destNode, target,
+    // linkTransaction 0, sourceNode, param 0, then the payload.
+    static std::vector<std::uint8_t> DeviceDataBlock(std::uint8_t status, std::uint8_t flags,
+                                                     std::uint16_t destNode, std::uint16_t target,
+                                                     std::uint16_t sourceNode,
+                                                     const std::vector<std::uint8_t>& payload);
+
 private:
+    struct Completion {
+        TransportMessage* reply = nullptr;  // lent by the protocol until completed
+        KvrNetHook hook = nullptr;
+        std::int32_t linkType = 0;
+    };
+    friend struct FakeBackendCalls;
+
+    std::uint32_t TakeTransaction();
+    void Complete(std::size_t index, std::uint32_t kind, const std::vector<std::uint8_t>& dataBlock);
+
     std::vector<Request> requests_;
+    std::vector<Completion> completions_;  // parallel to requests_
+    KvrNetHook receiver_ = nullptr;
+    std::int32_t receiverLinkType_ = 1;
     bool sendsFail_ = false;
     std::uint32_t nextTransaction_ = 0x100;
 };
