@@ -1,0 +1,46 @@
+#include "sim/block_transfer.h"
+
+#include <algorithm>
+
+#include "sim/device_status.h"
+#include "transport/wire.h"
+
+namespace sim {
+
+BlockRead ReadBlock(std::span<const std::uint8_t> table, std::span<const std::uint8_t> request,
+                    std::size_t maxBytes) {
+    BlockRead reply;
+    if (request.size() < 4) {
+        reply.status = status::kBadRequest;
+        return reply;
+    }
+    const std::size_t offset = wire::GetU16(request.data());
+    const std::size_t wanted = wire::GetU16(request.data() + 2);
+    if (offset > table.size()) {
+        reply.status = status::kBadRequest;
+        return reply;
+    }
+    const std::size_t available = std::min(wanted, table.size() - offset);
+    const std::size_t count = std::min(available, maxBytes);
+    reply.more = count < available;
+    reply.payload.resize(4 + count);
+    wire::PutU16(reply.payload.data(), static_cast<std::uint16_t>(offset));
+    wire::PutU16(reply.payload.data() + 2, static_cast<std::uint16_t>(count));
+    std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(offset), count, reply.payload.begin() + 4);
+    return reply;
+}
+
+std::uint8_t WriteBlock(std::span<std::uint8_t> table, std::span<const std::uint8_t> request) {
+    if (request.size() < 4) return status::kBadRequest;
+    const std::size_t offset = wire::GetU16(request.data());
+    const std::size_t count = wire::GetU16(request.data() + 2);
+    if (request.size() != 4 + count || offset + count > table.size()) return status::kBadRequest;
+    std::copy_n(request.begin() + 4, count, table.begin() + static_cast<std::ptrdiff_t>(offset));
+    return status::kOk;
+}
+
+std::size_t WholeRecords(std::size_t limit, std::size_t recordSize) {
+    return limit < recordSize ? limit : limit - limit % recordSize;
+}
+
+}  // namespace sim

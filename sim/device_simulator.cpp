@@ -1,0 +1,269 @@
+#include "sim/device_simulator.h"
+
+#include <cstdio>
+
+#include "sim/block_transfer.h"
+#include "sim/device_status.h"
+#include "sim/dos_time.h"
+#include "sim/property_tags.h"
+#include "sim/state_file.h"
+#include "transport/wire.h"
+
+namespace sim {
+namespace {
+
+constexpr std::uint16_t kCodePing = 0x0010;
+constexpr std::uint16_t kCodeSetProperties = 0x0011;
+constexpr std::uint16_t kCodeMakePermanent = 0x0807;
+constexpr std::uint16_t kCodeReadBlock = 0x0C00;
+constexpr std::uint16_t kCodeWriteBlock = 0x0C01;  // for the tests target: start a test
+constexpr std::uint16_t kCodeStartFilteredTest = 0x0C02;
+constexpr std::uint16_t kCodeReadResults = 0x0C0A;
+constexpr std::uint16_t kCodeResetResults = 0x0C0B;
+
+constexpr std::uint16_t kAnyNode = 0xFFFF;
+constexpr std::uint16_t kConfirmPermanent = 0x5AA5;  // sent as the bytes A5 5A
+
+std::vector<std::uint8_t> U16Payload(std::uint16_t value) {
+    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+}
+
+}  // namespace
+
+DeviceSimulator::DeviceSimulator(const SimConfig& config, const DeviceState& initial,
+                                 const SimClock& clock)
+    : config_(config),
+      clock_(clock),
+      startMs_(clock.MonotonicMs()),
+      state_(initial),
+      tests_(state_.assignments, config),
+      faults_(config) {}
+
+std::int64_t DeviceSimulator::DeviceSeconds() const {
+    return clock_.LocalSeconds() + state_.clockOffsetSeconds;
+}
+
+ServeOutcome DeviceSimulator::Serve(std::span<const std::uint8_t> datagram) {
+    ServeOutcome outcome;
+    wire::Datagram request;
+    if (!wire::Decode(datagram, request) || request.type == wire::Type::Reply ||
+        request.protocol != wire::kDeviceProtocol || (request.code & 0xC000) != 0 ||
+        request.data.size() < kDataHeaderSize) {
+        return outcome;  // Malformed
+    }
+    const std::uint8_t* head = request.data.data();
+    outcome.code = request.code;
+    outcome.transaction = request.transaction;
+    outcome.target = wire::GetU16(head + 6);
+    outcome.replyWanted = request.type == wire::Type::Request;
+    const std::uint16_t destNode = wire::GetU16(head + 4);
+    if (destNode != kAnyNode && destNode != 0 && destNode != config_.nodeId) {
+        outcome.kind = ServeOutcome::Kind::OtherNode;
+        return outcome;
+    }
+    outcome.kind = ServeOutcome::Kind::Served;
+
+    tests_.Advance(clock_.MonotonicMs(), DeviceSeconds());
+    Answer answer;
+    if (const auto forced = faults_.ForcedStatus(request.code)) {
+        answer.status = *forced;
+        answer.note = "forced status";
+    } else {
+        answer = Dispatch(outcome.target, request.code, request.data.subspan(kDataHeaderSize));
+    }
+    outcome.status = answer.status;
+    outcome.note = answer.note;
+    if (!outcome.replyWanted) return outcome;
+    if (faults_.DropReply(request.code)) {
+        outcome.dropped = true;
+        return outcome;
+    }
+
+    std::vector<std::uint8_t> data(kDataHeaderSize, 0);
+    data[0] = answer.status;
+    data[1] = answer.more ? kFlagMore : 0;
+    wire::PutU16(data.data() + 4, kAnyNode);
+    wire::PutU16(data.data() + 6, outcome.target);
+    wire::PutU16(data.data() + 10, config_.nodeId);
+    data.insert(data.end(), answer.payload.begin(), answer.payload.end());
+    outcome.reply.resize(wire::kHeaderSize + data.size());
+    const wire::Datagram reply{wire::Type::Reply, wire::kDeviceProtocol,
+                               static_cast<std::uint16_t>(request.code | wire::kReplyBit),
+                               request.transaction, data};
+    outcome.reply.resize(wire::Encode(reply, outcome.reply));
+    outcome.delayMs = faults_.DelayMs();
+    return outcome;
+}
+
+DeviceSimulator::Answer DeviceSimulator::Dispatch(std::uint16_t target, std::uint16_t code,
+                                                  std::span<const std::uint8_t> payload) {
+    switch (target) {
+        case kTargetDevice:
+            if (code == kCodePing) return Ping(payload);
+            if (code == kCodeSetProperties) return SetProperties(payload);
+            if (code == kCodeMakePermanent) return MakePermanent(payload);
+            break;
+        case kTargetTests:
+            if (code == kCodeWriteBlock || code == kCodeStartFilteredTest) return StartTest(code, payload);
+            if (code == kCodeReadResults) return ReadResults(payload);
+            if (code == kCodeResetResults) {
+                tests_.Reset();
+                return {};
+            }
+            break;
+        case kTargetAssignments:
+            if (code == kCodeReadBlock) return ReadTable(state_.assignments, kAssignmentRecordSize, payload);
+            if (code == kCodeWriteBlock) return {WriteBlock(state_.assignments, payload), false, {}, {}};
+            break;
+        case kTargetSchedules:
+            if (code == kCodeReadBlock) return ReadTable(state_.schedules, kScheduleRecordSize, payload);
+            if (code == kCodeWriteBlock) return {WriteBlock(state_.schedules, payload), false, {}, {}};
+            break;
+        default:
+            break;
+    }
+    return {status::kUnknownCommand, false, {}, "unknown command"};
+}
+
+DeviceSimulator::Answer DeviceSimulator::Ping(std::span<const std::uint8_t> payload) const {
+    std::vector<std::uint16_t> asked = {tags::kName,     tags::kClass,        tags::kDescription,
+                                        tags::kLocation, tags::kDateTimeText, tags::kUpTime};
+    // An empty request asks for everything; anything else must be a complete tag list.
+    if (!payload.empty()) {
+        const auto list = tags::ReadTagList(payload);
+        if (!list) return {status::kBadRequest, false, {}, "tag list shorter than its count"};
+        asked = *list;
+    }
+    Answer answer;
+    answer.payload = {0, 0};
+    std::uint16_t count = 0;
+    for (std::uint16_t tag : asked) {
+        bool added = false;
+        switch (tag) {
+            case tags::kName: added = tags::AppendText(answer.payload, tag, config_.name, kMaxReplyPayload); break;
+            case tags::kClass: added = tags::AppendText(answer.payload, tag, config_.deviceClass, kMaxReplyPayload); break;
+            case tags::kDescription: added = tags::AppendText(answer.payload, tag, config_.description, kMaxReplyPayload); break;
+            case tags::kLocation: added = tags::AppendText(answer.payload, tag, config_.location, kMaxReplyPayload); break;
+            case tags::kDateTimeText:
+                added = tags::AppendText(answer.payload, tag, FormatDeviceTime(SecondsToCivil(DeviceSeconds())),
+                                         kMaxReplyPayload);
+                break;
+            case tags::kUpTime: {
+                const std::int64_t elapsedMs = clock_.MonotonicMs() - startMs_;
+                added = tags::AppendU32(answer.payload, tag, static_cast<std::uint32_t>(elapsedMs * 16 / 1000),
+                                        kMaxReplyPayload);
+                break;
+            }
+            default:
+                break;  // properties this Device does not have are left out
+        }
+        if (added) ++count;
+    }
+    wire::PutU16(answer.payload.data(), count);
+    return answer;
+}
+
+DeviceSimulator::Answer DeviceSimulator::SetProperties(std::span<const std::uint8_t> payload) {
+    const auto properties = tags::ReadProperties(payload);
+    if (!properties) return {status::kBadRequest, false, {}, "property list shorter than its count"};
+    std::optional<CivilTime> date, time;
+    for (const tags::Property& property : *properties) {
+        if (property.tag != tags::kDateWord && property.tag != tags::kTimeWord) continue;
+        if (property.value.size() != 2) return {status::kBadRequest, false, {}, "date or time not 2 bytes"};
+        const std::uint16_t word = wire::GetU16(property.value.data());
+        auto& slot = property.tag == tags::kDateWord ? date : time;
+        slot = property.tag == tags::kDateWord ? FromDosDate(word) : FromDosTime(word);
+        if (!slot) return {status::kBadRequest, false, {}, "invalid date or time word"};
+    }
+    if (!date && !time) return {};
+    CivilTime clock = SecondsToCivil(DeviceSeconds());
+    if (date) {
+        clock.year = date->year;
+        clock.month = date->month;
+        clock.day = date->day;
+    }
+    if (time) {
+        clock.hour = time->hour;
+        clock.minute = time->minute;
+        clock.second = time->second;
+    }
+    state_.clockOffsetSeconds = CivilToSeconds(clock) - clock_.LocalSeconds();
+    return {status::kOk, false, {}, "clock set to " + FormatDeviceTime(clock)};
+}
+
+DeviceSimulator::Answer DeviceSimulator::MakePermanent(std::span<const std::uint8_t> payload) const {
+    if (payload.size() != 2 || wire::GetU16(payload.data()) != kConfirmPermanent)
+        return {status::kRejected, false, {}, "wrong confirmation word"};
+    if (config_.stateFile.empty()) return {status::kOk, false, {}, "no --state file: nothing saved"};
+    const std::string error = SaveStateFile(config_.stateFile, state_);
+    if (!error.empty()) return {status::kSaveFailed, false, {}, error};
+    return {status::kOk, false, {}, "state saved to " + config_.stateFile};
+}
+
+DeviceSimulator::Answer DeviceSimulator::StartTest(std::uint16_t code,
+                                                   std::span<const std::uint8_t> payload) {
+    const std::size_t needed = code == kCodeStartFilteredTest ? 8 : 4;
+    if (payload.size() < needed) return {status::kBadRequest, false, {}, "start-test payload too short"};
+    TestRequest request;
+    request.mode = wire::GetU16(payload.data());
+    if (code == kCodeStartFilteredTest) {
+        // The channel travels as a point code of that channel: (channel - 1) * 10 + 8.
+        request.channel = ChannelOfPointId(wire::GetU16(payload.data() + 4));
+        const std::uint16_t branch = wire::GetU16(payload.data() + 6);
+        if (branch > 255) return {status::kBadRequest, false, {}, "branch out of range"};
+        request.branch = branch;
+    }
+    const auto serial = tests_.Queue(request, clock_.MonotonicMs());
+    if (!serial) return {status::kBusy, false, {}, "test queue full"};
+    return {status::kOk, false, U16Payload(*serial), "queued test serial " + std::to_string(*serial)};
+}
+
+DeviceSimulator::Answer DeviceSimulator::ReadResults(std::span<const std::uint8_t> payload) {
+    if (payload.size() < 4) return {status::kBadRequest, false, {}, "read-results payload too short"};
+    ResultQuery query;
+    query.start = wire::GetU16(payload.data() + 2);
+    if (payload.size() >= 6) {
+        query.channel = payload[4];
+        query.branch = payload[5];
+    }
+    query.maxRecords = config_.maxRecords;
+    ResultsPage page = tests_.ReadResults(query);
+    return {status::kOk, page.more, std::move(page.payload), {}};
+}
+
+DeviceSimulator::Answer DeviceSimulator::ReadTable(std::span<const std::uint8_t> table,
+                                                   std::size_t recordSize,
+                                                   std::span<const std::uint8_t> payload) const {
+    const std::size_t maxBytes = config_.maxBlock > 0 ? static_cast<std::size_t>(config_.maxBlock)
+                                                      : WholeRecords(kMaxBlockBytes, recordSize);
+    BlockRead block = ReadBlock(table, payload, maxBytes);
+    return {block.status, block.more, std::move(block.payload), {}};
+}
+
+std::string DescribeOutcome(const ServeOutcome& outcome) {
+    char line[160];
+    switch (outcome.kind) {
+        case ServeOutcome::Kind::Malformed:
+            return "dropped a malformed datagram";
+        case ServeOutcome::Kind::OtherNode:
+            std::snprintf(line, sizeof line, "code 0x%04X for another node: dropped", outcome.code);
+            return line;
+        case ServeOutcome::Kind::Served:
+            break;
+    }
+    std::snprintf(line, sizeof line, "code 0x%04X target 0x%04X transaction %u status %u ", outcome.code,
+                  outcome.target, static_cast<unsigned>(outcome.transaction), outcome.status);
+    std::string text = line;
+    if (!outcome.replyWanted) {
+        text += "no reply wanted";
+    } else if (outcome.dropped) {
+        text += "reply dropped";
+    } else {
+        text += "reply " + std::to_string(outcome.reply.size() - wire::kHeaderSize) + " bytes";
+        if (outcome.delayMs > 0) text += " delayed " + std::to_string(outcome.delayMs) + " ms";
+    }
+    if (!outcome.note.empty()) text += " (" + outcome.note + ")";
+    return text;
+}
+
+}  // namespace sim
