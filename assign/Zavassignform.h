@@ -1,11 +1,26 @@
 // The ZAV assignment window: the Device's assignment table in an editable grid, its checks and
 // sorting, transfers to and from the Device, the text listing and the XML file.
+//
+// One instance (frmZavAssign) lives for the whole run; hiding it loses nothing. Everything runs on
+// the window thread, the transfer reply handlers included.
 #pragma once
 
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 
-struct AssignmentRecord;
+#include "app/user_messages.h"
+#include "assign/assignment_table.h"
+#include "assign/assignment_transfer.h"
+#include "protocol/device_protocol.h"
+
+class AssignmentGrid;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
 
 class TfrmZavAssign : public QWidget {
     Q_OBJECT
@@ -14,6 +29,7 @@ public:
     explicit TfrmZavAssign(QWidget* parent = nullptr);
     ~TfrmZavAssign() override;
 
+    // ---- what other windows call ----
     // Whether the table in memory is known to match the Device's.
     void SetSynced(bool synced);
     bool IsSynced() const;
@@ -22,8 +38,91 @@ public:
     // Appends the table's text listing to lines.
     void WriteAssignmentListing(QStringList& lines) const;
 
+    // ---- table and grid ----
+    AssignmentTable Table;
+    void ResetRecords();  // also marks the table not synced
+    void ResetDescriptions();
+    void ReattachDescriptions();
+    void RefreshGrid();
+    // Grid rows count from 1 (row 0 is the header row); columns 0-6.
+    void FillCell(int column, int row);
+    QString CellText(int column, int row) const;
+
+    // ---- window events ----
+    void FormShow();
+    void btnZavCloseClick();
+    void sgModuleListSetEditText(int column, int row);
+    void sgModuleListExit();  // commits the pending edit; also run on Enter and on leaving a cell
+    void btnAddClick();
+    void btnDeleteClick();
+    void btnClearClick();
+    void btnClearMouseUp(Qt::KeyboardModifiers modifiers);
+
+    // ---- checks and sorting ----
+    // -1 = nothing found, 0 = the caller stops, 1 = repaired with the user's consent.
+    int CheckAssignments();
+    void btnSortClick();
+
+    // ---- transfers with the Device ----
+    void btnUploadClick();
+    void btnDownloadClick();
+    std::uint16_t RequestUploadBlock();
+    std::uint16_t RequestDownloadBlock();
+    static void UploadReplyHandler(DeviceFrame* frame, ReplyContext& context);
+    static void DownloadReplyHandler(DeviceFrame* frame, ReplyContext& context);
+    bool TransferRunning() const { return transfer_ != Transfer::None; }
+
+    // ---- XML file ----
+    void btnLoadFileClick();
+    void btnSaveFileClick();
+
+    // ---- controls ----
+    QFrame* pnlZavAssign = nullptr;
+    QGroupBox* gbxEdit = nullptr;
+    QPushButton* btnAdd = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnClear = nullptr;
+    QPushButton* btnSort = nullptr;
+    QCheckBox* cbxAutoNumber = nullptr;
+    QCheckBox* cbxShowAll = nullptr;
+    QGroupBox* gbxTableOptions = nullptr;
+    QPushButton* btnUpload = nullptr;
+    QPushButton* btnDownload = nullptr;
+    QPushButton* btnLoadFile = nullptr;
+    QPushButton* btnSaveFile = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lblSynced = nullptr;
+    QPushButton* btnZavClose = nullptr;
+    QTableWidget* sgModuleList = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    enum class Transfer { None, Upload, Download };
+
+    void FormCreate();
+    void BuildLayout();
+    void ConnectHandlers();
+    void EnableTableControls(bool enabled);
+    // Message boxes of the checks, transfers and file, placed relative to this window.
+    int ShowPlaced(MessageKind kind, const QString& text, int buttons, int left, int up);
+    void OnUploadReply(DeviceFrame* frame);
+    void OnDownloadReply(DeviceFrame* frame);
+    void FinishUpload();
+    bool LoadAssignmentFile(const QString& path);
+    void SaveAssignmentFile(const QString& path);
+
+    AssignmentGrid* grid_ = nullptr;
+    int editRow_ = 0;
+    int editColumn_ = 0;
     bool synced_ = false;
+    bool clearArmed_ = false;
+    bool filling_ = false;  // the grid is being written from the table, not typed into
+    bool centred_ = false;
+    Transfer transfer_ = Transfer::None;
+    UploadState upload_;
+    DownloadState download_;
 };
 
 extern TfrmZavAssign* frmZavAssign;

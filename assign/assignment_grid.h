@@ -1,0 +1,21 @@
+// The assignment window's string grid: a QTableWidget that reports when an in-place edit ends,
+// so that the window commits the edited cell the way the engineer left it (Enter, Tab, another
+// cell, or the focus moving elsewhere).
+#pragma once
+
+#include <QTableWidget>
+#include <functional>
+
+class AssignmentGrid final : public QTableWidget {
+public:
+    explicit AssignmentGrid(QWidget* parent = nullptr) : QTableWidget(parent) {}
+
+    // Called after an edit was written into its cell, before the cursor moves on.
+    std::function<void()> onEditEnded;
+    // Called when the grid itself loses the focus.
+    std::function<void()> onExit;
+
+protected:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};

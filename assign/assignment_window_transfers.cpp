@@ -1,0 +1,141 @@
+// The assignment window's Upload and Download: one block request at a time, each reply asking
+// for the next, with the buttons of both group boxes disabled until the transfer ends.
+#include <QCheckBox>
+
+#include "app/Zavtestviewerform.h"
+#include "assign/Zavassignform.h"
+
+namespace {
+
+constexpr int kMessageLeft = 100;
+constexpr int kMessageUp = 50;
+
+DeviceAddr CurrentDevice() { return frmMain ? frmMain->DeviceAddress : 0; }
+
+QString ErrorStatusText(const DeviceFrame& frame) {
+    return QStringLiteral("Device responded with error status ") + QString::number(frame.status);
+}
+
+// Sends one block request and registers its handler; 0 when either fails, since a request
+// whose reply finds no handler would leave the transfer running for ever.
+std::uint16_t SendBlockRequest(std::uint16_t code, const std::vector<std::uint8_t>& payload,
+                               ReplyHandler handler) {
+    const DeviceAddr device = CurrentDevice();
+    const std::uint16_t transaction =
+        SendDeviceRequest(kAssignmentTarget, 0, code, kFlagReplyExpected, device,
+                          static_cast<std::uint16_t>(payload.size()), payload.data());
+    if (transaction == 0) return 0;
+    if (RegisterReplyHandler(device, handler, transaction) != 0) return 0;
+    return transaction;
+}
+
+}  // namespace
+
+void TfrmZavAssign::btnUploadClick() {
+    if (TransferRunning()) return;
+    ResetRecords();
+    BeginUpload(upload_);
+    if (RequestUploadBlock() != 0) {
+        transfer_ = Transfer::Upload;
+        EnableTableControls(false);
+    } else {
+        RefreshGrid();  // the table is empty now, and so is the grid
+    }
+}
+
+std::uint16_t TfrmZavAssign::RequestUploadBlock() {
+    return SendBlockRequest(kCodeReadAssignmentBlock, UploadRequestPayload(upload_),
+                            &TfrmZavAssign::UploadReplyHandler);
+}
+
+void TfrmZavAssign::UploadReplyHandler(DeviceFrame* frame, ReplyContext&) {
+    if (frmZavAssign) frmZavAssign->OnUploadReply(frame);
+}
+
+void TfrmZavAssign::OnUploadReply(DeviceFrame* frame) {
+    if (transfer_ != Transfer::Upload) return;
+    MessageKind kind = MessageKind::Error;
+    QString message;
+    if (!frame) {
+        message = QStringLiteral("Device failed to respond");
+    } else if (frame->status != 0) {
+        kind = MessageKind::Warning;
+        message = ErrorStatusText(*frame);
+    } else {
+        const std::optional<bool> more =
+            StoreUploadBlock(Table, upload_, frame->payload, PayloadLength(*frame),
+                             (frame->flags & kFlagMoreFollows) != 0);
+        if (more && *more) {
+            if (RequestUploadBlock() != 0) return;  // the next reply carries on
+            // Not all of the Device's table came: the window must not claim to match it.
+            message = QStringLiteral(
+                "Upload incomplete: the rest of the table could not be requested from the "
+                "device.");
+        } else if (more) {
+            SetSynced(true);
+        }
+    }
+    FinishUpload();
+    if (!message.isEmpty())
+        ShowPlaced(kind, message, kButtonOk, kMessageLeft, kMessageUp);
+}
+
+void TfrmZavAssign::FinishUpload() {
+    transfer_ = Transfer::None;
+    Table.count = UploadedRecordCount(Table, cbxShowAll->isChecked());
+    ReattachDescriptions();
+    RefreshGrid();
+    EnableTableControls(true);
+}
+
+void TfrmZavAssign::btnDownloadClick() {
+    if (TransferRunning()) return;
+    if (CheckAssignments() == 0) return;
+    // The empty record ends the list for the Device.
+    if (Table.count < kAssignmentSlots) Table.records[Table.count] = AssignmentRecord{};
+    download_.nextOffset = 0;
+    download_.blockLength = 0;
+    if (RequestDownloadBlock() != 0) {
+        transfer_ = Transfer::Download;
+        EnableTableControls(false);
+    }
+}
+
+std::uint16_t TfrmZavAssign::RequestDownloadBlock() {
+    if (!NextDownloadBlock(Table, download_, cbxShowAll->isChecked())) {
+        SetSynced(true);
+        return 0;
+    }
+    return SendBlockRequest(kCodeWriteAssignmentBlock, DownloadRequestPayload(download_),
+                            &TfrmZavAssign::DownloadReplyHandler);
+}
+
+void TfrmZavAssign::DownloadReplyHandler(DeviceFrame* frame, ReplyContext&) {
+    if (frmZavAssign) frmZavAssign->OnDownloadReply(frame);
+}
+
+void TfrmZavAssign::OnDownloadReply(DeviceFrame* frame) {
+    if (transfer_ != Transfer::Download) return;
+    MessageKind kind = MessageKind::Error;
+    QString message;
+    if (!frame) {
+        message = QStringLiteral("Device failed to respond");
+    } else if (frame->status != 0) {
+        kind = MessageKind::Warning;
+        message = ErrorStatusText(*frame);
+    } else {
+        download_.nextOffset = static_cast<std::uint16_t>(download_.nextOffset + download_.blockLength);
+        if (RequestDownloadBlock() != 0) return;  // the next reply carries on
+        if (download_.nextOffset >= DownloadTotalBytes(Table.count, cbxShowAll->isChecked())) {
+            kind = MessageKind::Information;
+            message = QStringLiteral("Table successfully downloaded");
+        } else {
+            // The Device holds only part of the new table.
+            message = QStringLiteral(
+                "Download incomplete: the rest of the table could not be sent to the device.");
+        }
+    }
+    transfer_ = Transfer::None;
+    EnableTableControls(true);
+    ShowPlaced(kind, message, kButtonOk, kMessageLeft, kMessageUp);
+}
