@@ -1,0 +1,114 @@
+// The address field: what the engineer types, what DeviceAddress becomes, what the field shows
+// afterwards, and what a change does to the caption and the assignment table.
+#include <QFocusEvent>
+#include <QLineEdit>
+
+#include "app/ip_address.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace {
+
+using AddressFieldTest = MainWindowTest;
+
+void Type(QLineEdit* field, const QString& text) {
+    field->setText(text);
+    field->setModified(true);
+}
+
+void LeaveField(QLineEdit* field, Qt::FocusReason reason = Qt::TabFocusReason) {
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QCoreApplication::sendEvent(field, &out);
+}
+
+TEST_F(AddressFieldTest, StartsOnTheDefaultAddress) {
+    EXPECT_EQ(Window().edIpAddr->displayText(), "127.0  .0  .1  ");
+    EXPECT_EQ(Window().DeviceAddress, MakeDeviceAddr(127, 0, 0, 1));
+    EXPECT_FALSE(Window().edIpAddr->isModified());
+}
+
+TEST_F(AddressFieldTest, LeavingTheFieldStoresAndNormalisesTheAddress) {
+    const struct {
+        const char* typed;
+        DeviceAddr stored;
+        const char* shown;
+    } cases[] = {
+        {"192.168.1.300", MakeDeviceAddr(192, 168, 1, 255), "192.168.1  .255"},
+        {"10.0..5", MakeDeviceAddr(10, 0, 255, 5), "10 .0  .255.5  "},
+        {"010.001.1.2", MakeDeviceAddr(10, 1, 1, 2), "10 .1  .1  .2  "},
+        {"", MakeDeviceAddr(255, 255, 255, 255), "255.255.255.255"},
+        {"127.0.0.1", MakeDeviceAddr(127, 0, 0, 1), "127.0  .0  .1  "},
+    };
+    for (const auto& c : cases) {
+        Type(Window().edIpAddr, c.typed);
+        LeaveField(Window().edIpAddr);
+        EXPECT_EQ(Window().DeviceAddress, c.stored) << c.typed;
+        EXPECT_EQ(Window().edIpAddr->displayText(), c.shown) << c.typed;
+        EXPECT_FALSE(Window().edIpAddr->isModified()) << c.typed;
+    }
+}
+
+TEST_F(AddressFieldTest, OnlyAnEditedFieldIsApplied) {
+    Window().edIpAddr->setText("10.1.1.1");  // not marked as edited by the engineer
+    LeaveField(Window().edIpAddr);
+    EXPECT_EQ(Window().DeviceAddress, MakeDeviceAddr(127, 0, 0, 1));
+}
+
+// Losing the focus to another window or to a popup is not leaving the field.
+TEST_F(AddressFieldTest, WindowDeactivationDoesNotApply) {
+    Type(Window().edIpAddr, "10.1.1.1");
+    LeaveField(Window().edIpAddr, Qt::ActiveWindowFocusReason);
+    LeaveField(Window().edIpAddr, Qt::PopupFocusReason);
+    EXPECT_EQ(Window().DeviceAddress, MakeDeviceAddr(127, 0, 0, 1));
+    LeaveField(Window().edIpAddr, Qt::MouseFocusReason);
+    EXPECT_EQ(Window().DeviceAddress, MakeDeviceAddr(10, 1, 1, 1));
+}
+
+TEST_F(AddressFieldTest, NewAddressClearsLocationAndMarksAssignmentsNotSynced) {
+    Window().ApplyDeviceIdentity("127.0.0.1", "Hall 3");
+    frmZavAssign->SetSynced(true);
+
+    // Same address, other spelling: only the field's formatting changes.
+    Type(Window().edIpAddr, "127.000.000.001");
+    LeaveField(Window().edIpAddr);
+    EXPECT_EQ(Window().windowTitle(), "ZAV Test Viewer - v2.9 - Hall 3");
+    EXPECT_TRUE(frmZavAssign->IsSynced());
+    EXPECT_EQ(Window().edIpAddr->displayText(), "127.0  .0  .1  ");
+
+    Type(Window().edIpAddr, "127.0.0.2");
+    LeaveField(Window().edIpAddr);
+    EXPECT_EQ(Window().windowTitle(), "ZAV Test Viewer - v2.9");
+    EXPECT_TRUE(Window().DeviceLocation.isEmpty());
+    EXPECT_FALSE(frmZavAssign->IsSynced());
+}
+
+TEST_F(AddressFieldTest, ApplyDeviceIdentityReportsWhatChanged) {
+    const struct {
+        const char* address;
+        const char* location;
+        int changes;
+    } steps[] = {
+        {"127.0.0.1", "", 0},
+        {"127.0.0.1", "Hall 3", 2},
+        {"10.0.0.9", "Hall 3", 1},  // the location is cleared on the way and set again
+        {"10.0.0.8", "Roof", 3},
+        {"10.0.0.8", "Roof", 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.address) + " / " + step.location);
+        EXPECT_EQ(Window().ApplyDeviceIdentity(step.address, step.location), step.changes);
+        EXPECT_EQ(Window().DeviceAddress, ParseIpAddress(step.address));
+        EXPECT_EQ(Window().DeviceLocation, step.location);
+        const QString title = QString("ZAV Test Viewer - v2.9") +
+                              (*step.location ? QString(" - ") + step.location : QString());
+        EXPECT_EQ(Window().windowTitle(), title);
+    }
+}
+
+TEST_F(AddressFieldTest, WorksWithoutAnAssignmentWindow) {
+    frmZavAssign = nullptr;
+    Type(Window().edIpAddr, "10.2.3.4");
+    LeaveField(Window().edIpAddr);
+    EXPECT_EQ(Window().DeviceAddress, MakeDeviceAddr(10, 2, 3, 4));
+}
+
+}  // namespace
