@@ -43,7 +43,7 @@ AssignmentImage EmptyAssignments() {
 AssignmentImage DefaultAssignments(const SimConfig& config) {
     AssignmentImage image = EmptyAssignments();
     const int units = std::clamp(config.units, 0, kMaxUnits);
-    const int unset = config.unsetUnits < 0 ? units / 10 : std::min(config.unsetUnits, units);
+    const int unset = std::min(config.unsetUnits, units);
     const int perChannel = std::max(8, (units + 15) / 16);
     SplitMix64 random(config.seed);
     for (int i = 0; i < units; ++i) {
@@ -54,8 +54,8 @@ AssignmentImage DefaultAssignments(const SimConfig& config) {
         record.pointId = PointIdOfChannel(channel);
         // Quarter-dB steps from -20 to -5 dBu; drawn for every unit so --unset keeps the others'.
         const int quarters = static_cast<int>(random.Below(61));
-        // Spread the unset units evenly: unit i is unset when the running share steps up.
-        const bool isUnset = (i + 1) * unset / std::max(units, 1) > i * unset / std::max(units, 1);
+        // By default every tenth unit has no set level; --unset K spreads K of them evenly.
+        const bool isUnset = unset < 0 ? i % 10 == 9 : (i + 1) * unset / units > i * unset / units;
         record.setLevel = isUnset ? kNoLevel : static_cast<std::int16_t>((-80 + quarters) * 32);
         WriteAssignment(image, static_cast<std::size_t>(i), record);
     }

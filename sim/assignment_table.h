@@ -42,7 +42,7 @@ AssignmentImage EmptyAssignments();
 
 // config.units units spread over channels 1..16 (at least 8 branches per channel), ZAV address
 // channel * 1000 + branch, set levels between -20 and -5 dBu chosen by the seed, and
-// config.unsetUnits of them (default one in ten) without a set level.
+// config.unsetUnits of them (by default every tenth) without a set level.
 AssignmentImage DefaultAssignments(const SimConfig& config);
 
 }  // namespace sim

@@ -1,0 +1,100 @@
+// Fault injection: forced statuses, lost replies and late replies.
+#include <algorithm>
+#include <string>
+
+#include "tests/sim/sim_test_support.h"
+
+namespace simtest {
+namespace {
+
+class FaultInjectionTest : public SimFixture {
+protected:
+    std::uint16_t TestsRan() { return Ask(sim::kTargetTests, 0x0C0A, Words({0, 0})).Word(6); }
+
+    // Which of count pings lose their replies, as a string of '.' (answered) and 'x' (lost).
+    std::string DropPattern(sim::DeviceSimulator& device, int count) {
+        std::string pattern;
+        for (int i = 0; i < count; ++i) {
+            const sim::ServeOutcome outcome = device.Serve(EncodeRequest({0, 0x0010, Words({0})}));
+            EXPECT_EQ(outcome.dropped, outcome.reply.empty());
+            pattern += outcome.dropped ? 'x' : '.';
+        }
+        return pattern;
+    }
+};
+
+TEST_F(FaultInjectionTest, ForcedStatusAnswersWithoutPayloadAndSkipsTheCommand) {
+    config.errorStatus[0x0C0B] = 9;
+    config.errorStatus[0x0C0A] = 7;
+    config.testMs = 0;
+    Ask(sim::kTargetTests, 0x0C01, Words({0x0100, 8}));
+
+    const Reply results = Ask(sim::kTargetTests, 0x0C0A, Words({0, 0}));
+    EXPECT_EQ(results.status, 7);
+    EXPECT_TRUE(results.payload.empty());
+    EXPECT_EQ(Ask(sim::kTargetTests, 0x0C0B).status, 9);
+    EXPECT_EQ(Ask(0, 0x0010, Words({0})).status, 0);  // other codes answer as usual
+
+    EXPECT_EQ(Device().Tests().TestsRan(), 1);  // the refused reset cleared nothing
+}
+
+TEST_F(FaultInjectionTest, ForcedStatusCoversEveryTargetOfTheCode) {
+    config.errorStatus[0x0C01] = 5;
+    const sim::AssignmentImage before = Device().State().assignments;
+    EXPECT_EQ(Ask(sim::kTargetTests, 0x0C01, Words({0x0100, 8})).status, 5);
+    EXPECT_EQ(Ask(sim::kTargetAssignments, 0x0C01, Words({0, 8, 1, 2, 3, 4})).status, 5);
+    EXPECT_FALSE(Device().Tests().TestInProgress());
+    EXPECT_EQ(Device().State().assignments, before);
+}
+
+TEST_F(FaultInjectionTest, DroppedCodeLosesTheReplyButTheDeviceStillActs) {
+    config.dropCodes = {0x0C01};
+    const sim::ServeOutcome start = Serve({sim::kTargetTests, 0x0C01, Words({0x0100, 8})});
+    EXPECT_TRUE(start.dropped);
+    EXPECT_TRUE(start.reply.empty());
+    EXPECT_TRUE(Device().Tests().TestInProgress());
+    clock.AdvanceMs(config.testMs);
+    EXPECT_EQ(TestsRan(), 1);
+}
+
+TEST_F(FaultInjectionTest, DropShareIsReproducibleWithTheSeed) {
+    config.dropShare = 0.5;
+    config.seed = 42;
+    sim::DeviceSimulator first(config, sim::DeviceState{}, clock);
+    sim::DeviceSimulator again(config, sim::DeviceState{}, clock);
+    config.seed = 43;
+    sim::DeviceSimulator otherSeed(config, sim::DeviceState{}, clock);
+
+    const std::string pattern = DropPattern(first, 1000);
+    EXPECT_EQ(DropPattern(again, 1000), pattern);
+    EXPECT_NE(DropPattern(otherSeed, 1000), pattern);
+    const auto lost = std::count(pattern.begin(), pattern.end(), 'x');
+    EXPECT_GT(lost, 430);
+    EXPECT_LT(lost, 570);
+}
+
+TEST_F(FaultInjectionTest, DropShareExtremes) {
+    for (const double share : {0.0, 1.0}) {
+        config.dropShare = share;
+        sim::DeviceSimulator device(config, sim::DeviceState{}, clock);
+        EXPECT_EQ(DropPattern(device, 50), std::string(50, share == 0.0 ? '.' : 'x'));
+    }
+}
+
+TEST_F(FaultInjectionTest, MessagesHaveNoReplyToLose) {
+    config.dropShare = 1.0;
+    const sim::ServeOutcome outcome = Serve({sim::kTargetTests, 0x0C0B, {}, wire::Type::Message});
+    EXPECT_FALSE(outcome.dropped);
+    EXPECT_EQ(sim::DescribeOutcome(outcome), "code 0x0C0B target 0xFFDD transaction 74565 status 0 no reply wanted");
+}
+
+TEST_F(FaultInjectionTest, DelayIsHandedToTheSocketWithTheReply) {
+    config.delayMs = 1500;
+    const sim::ServeOutcome outcome = Serve({0, 0x0010, Words({0})});
+    EXPECT_FALSE(outcome.reply.empty());
+    EXPECT_EQ(outcome.delayMs, 1500);
+    EXPECT_NE(sim::DescribeOutcome(outcome).find("delayed 1500 ms"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace simtest
