@@ -132,7 +132,7 @@ TEST_F(PingTest, UpTimeCountsSixteenthsFromStart) {
 TEST_F(PingTest, SetTimeMessageMovesTheDeviceClock) {
     EXPECT_EQ(DeviceTime(), std::string("12/12/2026 16:39:58") + '\0');
     // 7 December 2026 13:45:58, sent as the console does: a message, no reply.
-    RequestSpec set{0, kSetProperties, Words({2, 0x4C35, 0x5D87, 0x4C36, 0x6DBD}), wire::Type::Message};
+    RequestFields set{0, kSetProperties, Words({2, 0x4C35, 0x5D87, 0x4C36, 0x6DBD}), wire::Type::Message};
     EXPECT_TRUE(Serve(set).reply.empty());
     EXPECT_EQ(DeviceTime(), std::string("07/12/2026 13:45:58") + '\0');
     clock.AdvanceMs(10'000);  // the Device clock runs on from the new time

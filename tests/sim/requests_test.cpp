@@ -76,9 +76,9 @@ TEST_F(RequestsTest, OnlyRequestsForThisNodeOrAnyNodeAreServed) {
         bool served;
     } cases[] = {{0xFFFF, true}, {0x0000, true}, {0x0101, true}, {0x1234, false}};
     for (const auto& c : cases) {
-        RequestSpec spec{0, 0x0010, Words({0})};
-        spec.destNode = c.destNode;
-        const sim::ServeOutcome outcome = Serve(spec);
+        RequestFields fields{0, 0x0010, Words({0})};
+        fields.destNode = c.destNode;
+        const sim::ServeOutcome outcome = Serve(fields);
         EXPECT_EQ(!outcome.reply.empty(), c.served) << "destNode " << c.destNode;
     }
 }
@@ -88,7 +88,7 @@ TEST_F(RequestsTest, MessageIsCarriedOutWithoutReply) {
     clock.AdvanceMs(config.testMs);
     ASSERT_EQ(Ask(sim::kTargetTests, 0x0C0A, Words({0, 0})).Word(6), 1);  // tests ran
 
-    RequestSpec reset{sim::kTargetTests, 0x0C0B, {}, wire::Type::Message};
+    RequestFields reset{sim::kTargetTests, 0x0C0B, {}, wire::Type::Message};
     const sim::ServeOutcome outcome = Serve(reset);
     EXPECT_EQ(outcome.kind, sim::ServeOutcome::Kind::Served);
     EXPECT_TRUE(outcome.reply.empty());
@@ -142,8 +142,8 @@ TEST_F(RequestsTest, RandomRequestsGetBoundedRepliesAndNothingBreaks) {
             wire::PutU16(payload.data(), static_cast<std::uint16_t>(random.Below(3000)));
             wire::PutU16(payload.data() + 2, static_cast<std::uint16_t>(random.Below(800)));
         }
-        RequestSpec spec{targets[random.Below(4)], codes[random.Below(8)], payload};
-        const sim::ServeOutcome outcome = Serve(spec);
+        RequestFields fields{targets[random.Below(4)], codes[random.Below(8)], payload};
+        const sim::ServeOutcome outcome = Serve(fields);
         ASSERT_EQ(outcome.kind, sim::ServeOutcome::Kind::Served);
         ASSERT_FALSE(outcome.reply.empty());
         ASSERT_LE(outcome.reply.size() - wire::kHeaderSize, sim::kMaxReplyData);

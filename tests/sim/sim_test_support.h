@@ -48,7 +48,7 @@ inline Bytes Concat(Bytes a, const Bytes& b) {
     return a;
 }
 
-struct RequestSpec {
+struct RequestFields {
     std::uint16_t target = 0;
     std::uint16_t code = 0;
     Bytes payload;
@@ -57,15 +57,15 @@ struct RequestSpec {
     std::uint16_t destNode = 0xFFFF;
 };
 
-inline Bytes EncodeRequest(const RequestSpec& spec) {
+inline Bytes EncodeRequest(const RequestFields& fields) {
     Bytes data(sim::kDataHeaderSize, 0);
-    data[1] = spec.type == wire::Type::Request ? 2 : 0;
-    wire::PutU16(data.data() + 4, spec.destNode);
-    wire::PutU16(data.data() + 6, spec.target);
+    data[1] = fields.type == wire::Type::Request ? 2 : 0;
+    wire::PutU16(data.data() + 4, fields.destNode);
+    wire::PutU16(data.data() + 6, fields.target);
     wire::PutU16(data.data() + 10, 0x8123);  // the console's node id
-    data.insert(data.end(), spec.payload.begin(), spec.payload.end());
+    data.insert(data.end(), fields.payload.begin(), fields.payload.end());
     Bytes datagram(wire::kHeaderSize + data.size());
-    const wire::Datagram request{spec.type, wire::kDeviceProtocol, spec.code, spec.transaction, data};
+    const wire::Datagram request{fields.type, wire::kDeviceProtocol, fields.code, fields.transaction, data};
     datagram.resize(wire::Encode(request, datagram));
     return datagram;
 }
@@ -120,7 +120,7 @@ protected:
     }
     void UseInitialState(const sim::DeviceState& state) { initial_ = state; }
 
-    sim::ServeOutcome Serve(const RequestSpec& spec) { return Device().Serve(EncodeRequest(spec)); }
+    sim::ServeOutcome Serve(const RequestFields& fields) { return Device().Serve(EncodeRequest(fields)); }
 
     // Sends a request that must be answered and returns the decoded reply.
     Reply Ask(std::uint16_t target, std::uint16_t code, const Bytes& payload = {}) {
