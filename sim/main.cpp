@@ -81,7 +81,12 @@ int main(int argc, char** argv) {
     sim::DeviceSimulator device(config, initial, clock);
     PrintLine("zav-device-sim listening on " + config.address + ":" + std::to_string(server.Port()) + " node " +
               std::to_string(config.nodeId));
-    server.Run(device, gStopPipe[0], config.verbose ? PrintLine : std::function<void(const std::string&)>());
+    const std::string failure =
+        server.Run(device, gStopPipe[0], config.verbose ? PrintLine : std::function<void(const std::string&)>());
+    if (!failure.empty()) {
+        std::cerr << "zav-device-sim: " << failure << std::endl;
+        return 1;
+    }
     PrintLine("zav-device-sim stopped");
     return 0;
 }

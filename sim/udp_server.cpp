@@ -19,6 +19,9 @@ std::int64_t NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Late replies held at once; beyond this a flood of requests loses replies rather than memory.
+constexpr std::size_t kMaxDelayedReplies = 4096;
+
 struct DelayedReply {
     std::int64_t dueMs;
     sockaddr_in peer;
@@ -46,8 +49,8 @@ std::string UdpServer::Bind(const std::string& address, std::uint16_t port) {
     return {};
 }
 
-void UdpServer::Run(DeviceSimulator& device, int stopFd,
-                    const std::function<void(const std::string&)>& log) {
+std::string UdpServer::Run(DeviceSimulator& device, int stopFd,
+                           const std::function<void(const std::string&)>& log) {
     std::vector<DelayedReply> delayed;
     std::vector<std::uint8_t> buffer(65536);
     auto send = [this](const sockaddr_in& peer, const std::vector<std::uint8_t>& bytes) {
@@ -61,8 +64,11 @@ void UdpServer::Run(DeviceSimulator& device, int stopFd,
             timeout = static_cast<int>(std::max<std::int64_t>(0, next->dueMs - NowMs()));
         }
         pollfd fds[2] = {{socket_, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        if (::poll(fds, 2, timeout) < 0 && errno != EINTR) return;
-        if (fds[1].revents != 0) return;
+        if (::poll(fds, 2, timeout) < 0) {
+            if (errno == EINTR) continue;  // a signal: the stop pipe says whether to end
+            return std::string("poll: ") + std::strerror(errno);
+        }
+        if (fds[1].revents != 0) return {};
 
         // Late replies whose time has come, oldest first.
         const std::int64_t now = NowMs();
@@ -80,10 +86,14 @@ void UdpServer::Run(DeviceSimulator& device, int stopFd,
         ServeOutcome outcome = device.Serve(std::span(buffer.data(), static_cast<std::size_t>(received)));
         if (log) log(DescribeOutcome(outcome));
         if (outcome.reply.empty()) continue;
-        if (outcome.delayMs > 0)
-            delayed.push_back({now + outcome.delayMs, peer, std::move(outcome.reply)});
-        else
+        if (outcome.delayMs == 0) {
             send(peer, outcome.reply);
+        } else if (delayed.size() < kMaxDelayedReplies) {
+            delayed.push_back({now + outcome.delayMs, peer, std::move(outcome.reply)});
+        } else if (log) {
+            log("too many late replies waiting: reply to transaction " + std::to_string(outcome.transaction) +
+                " lost");
+        }
     }
 }
 

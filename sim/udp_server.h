@@ -23,8 +23,9 @@ public:
     std::string Bind(const std::string& address, std::uint16_t port);
     std::uint16_t Port() const { return port_; }
 
-    // Serves datagrams until stopFd becomes readable. log receives one line per datagram when set.
-    void Run(DeviceSimulator& device, int stopFd, const std::function<void(const std::string&)>& log);
+    // Serves datagrams until stopFd becomes readable; returns an empty string then, or the reason
+    // the socket failed. log receives one line per datagram when set.
+    std::string Run(DeviceSimulator& device, int stopFd, const std::function<void(const std::string&)>& log);
 
 private:
     int socket_ = -1;
