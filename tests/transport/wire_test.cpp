@@ -1,0 +1,72 @@
+// Decoding and encoding single datagrams.
+#include <gtest/gtest.h>
+
+#include "tests/transport/udp_peer.h"
+#include "transport/wire.h"
+
+namespace {
+
+TEST(WireDecode, AcceptsWellFormedDatagramsAndRejectsTheRest) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool valid;
+    };
+    Bytes longest = Hex("4B564E31 01 00 00FF 1100 01000000 0004");
+    longest.resize(16 + 1024, 0xEE);
+    Bytes tooLong = Hex("4B564E31 01 00 00FF 1100 01000000 0104");
+    tooLong.resize(16 + 1025, 0xEE);
+    const Case cases[] = {
+        {"message with data", Hex("4B564E31 01 00 00FF 1100 07000000 0200 AABB"), true},
+        {"request, empty data", Hex("4B564E31 02 00 00FF 0A0C 01000100 0000"), true},
+        {"reply, reserved byte ignored", Hex("4B564E31 03 7F 00FF 0A8C 01000000 0100 00"), true},
+        {"1024 data bytes", longest, true},
+        {"empty", Bytes{}, false},
+        {"header cut short", Hex("4B564E31 01 00 00FF 1100 07000000 00"), false},
+        {"wrong signature", Hex("4B564E32 01 00 00FF 1100 07000000 0000"), false},
+        {"lower-case signature", Hex("6B766E31 01 00 00FF 1100 07000000 0000"), false},
+        {"type 0", Hex("4B564E31 00 00 00FF 1100 07000000 0000"), false},
+        {"type 4", Hex("4B564E31 04 00 00FF 1100 07000000 0000"), false},
+        {"length field too large", Hex("4B564E31 01 00 00FF 1100 07000000 0300 AABB"), false},
+        {"length field too small", Hex("4B564E31 01 00 00FF 1100 07000000 0100 AABB"), false},
+        {"1025 data bytes", tooLong, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wire::Datagram datagram;
+        EXPECT_EQ(wire::Decode(c.bytes, datagram), c.valid);
+    }
+}
+
+TEST(WireDecode, ReadsEveryFieldLittleEndian) {
+    const Bytes bytes = Hex("4B564E31 03 00 00FF 0A8C 78563412 0300 010203");
+    wire::Datagram datagram;
+    ASSERT_TRUE(wire::Decode(bytes, datagram));
+    EXPECT_EQ(datagram.type, wire::Type::Reply);
+    EXPECT_EQ(datagram.protocol, 0xFF00);
+    EXPECT_EQ(datagram.code, 0x8C0A);
+    EXPECT_EQ(datagram.transaction, 0x12345678u);
+    EXPECT_EQ(Bytes(datagram.data.begin(), datagram.data.end()), (Bytes{1, 2, 3}));
+}
+
+TEST(WireEncode, WritesTheHeaderAndRefusesWhatDoesNotFit) {
+    const Bytes data = {0xAA, 0xBB};
+    wire::Datagram datagram;
+    datagram.type = wire::Type::Request;
+    datagram.code = 0x0C0A;
+    datagram.transaction = 0x00010002;
+    datagram.data = data;
+    Bytes out(64);
+    ASSERT_EQ(wire::Encode(datagram, out), 18u);
+    out.resize(18);
+    EXPECT_EQ(out, Hex("4B564E31 02 00 00FF 0A0C 02000100 0200 AABB"));
+
+    Bytes small(17);
+    EXPECT_EQ(wire::Encode(datagram, small), 0u);
+    const Bytes oversized(1025);
+    datagram.data = oversized;
+    Bytes big(2048);
+    EXPECT_EQ(wire::Encode(datagram, big), 0u);
+}
+
+}  // namespace
