@@ -1,0 +1,29 @@
+// Wiring of the tests-and-results controls and menu items to their handlers. Checkable menu items
+// have flipped their own tick by the time `triggered` arrives.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/Zavtestviewerform.h"
+
+void TfrmMain::ConnectResultsHandlers() {
+    connect(btnTest, &QPushButton::clicked, this, &TfrmMain::btnTestClick);
+    connect(btnSet, &QPushButton::clicked, this, &TfrmMain::btnTestClick);
+    connect(cbxChan, &QComboBox::activated, this, &TfrmMain::cbxChanSelect);
+    connect(btnTestResults, &QPushButton::clicked, this, &TfrmMain::btnTestResultsClick);
+    connect(btnFlushResults, &QPushButton::clicked, this, &TfrmMain::btnFlushResultsClick);
+    connect(cbxAutoUpdate, &QCheckBox::clicked, this, &TfrmMain::cbxAutoUpdateClick);
+    connect(tmrUpdate, &QTimer::timeout, this, &TfrmMain::tmrUpdateTimer);
+    connect(btnStartQAT, &QPushButton::clicked, this, [this] { btnStartQATClick(btnStartQAT); });
+    connect(btnSetTime, &QPushButton::clicked, this, &TfrmMain::btnSetTimeClick);
+    connect(mmFileOpenLog, &QAction::triggered, this, &TfrmMain::mmFileOpenLogClick);
+    connect(mmFileStopLog, &QAction::triggered, this, &TfrmMain::mmFileStopLogClick);
+    connect(mmFileLogAll, &QAction::triggered, this, &TfrmMain::mmFileLogAllClick);
+    connect(mmFileFaultsOnly, &QAction::triggered, this, &TfrmMain::mmFileFaultsOnlyClick);
+    connect(mmTrackStatistics, &QAction::triggered, this, &TfrmMain::mmTrackStatisticsClick);
+    connect(mmResetStatistics, &QAction::triggered, this, &TfrmMain::mmResetStatisticsClick);
+    connect(mmMakeChangesPermanent, &QAction::triggered, this,
+            &TfrmMain::mmMakeChangesPermanentClick);
+}

@@ -1,0 +1,65 @@
+// Device-level commands of the main window: "Set Time" from the PC's clock and
+// "Make Changes Permanent".
+#include <QDateTime>
+
+#include "app/Zavtestviewerform.h"
+#include "app/user_messages.h"
+#include "results/device_requests.h"
+#include "results/device_time.h"
+#include "results/window_helpers.h"
+
+namespace {
+
+TfrmMain::LocalDateTime PcClock() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
+}
+
+}  // namespace
+
+void TfrmMain::btnSetTimeClick() {
+    const LocalDateTime now = LocalClock ? LocalClock() : PcClock();
+    const auto payload = BuildSetTimePayload(
+        EncodeDosDateTime(now.year, now.month, now.day, now.hour, now.minute, now.second));
+    // The Device does not confirm; only a request that went out can be reported as set.
+    const std::uint16_t transaction = SendDeviceRequest(
+        kTargetDevice, 0, kCodeSetProperties, 0, DeviceAddress,
+        static_cast<std::uint16_t>(payload.size()), payload.data());
+    if (transaction == 0) {
+        ShowMessageAt(this, MessageKind::Warning,
+                      QStringLiteral("Device Date/Time not set: the request could not be sent"),
+                      kButtonOk, 100, 50);
+        return;
+    }
+    ShowMessageAt(this, MessageKind::Information, QStringLiteral("Device Date/Time Set"),
+                  kButtonOk, 100, 50);
+}
+
+void TfrmMain::mmMakeChangesPermanentClick() {
+    if (ShowMessageAt(this, MessageKind::Confirmation,
+                      QStringLiteral("Make Changes to Frame Permanent?"), kButtonYes | kButtonNo,
+                      124, 60) != kButtonYes)
+        return;
+    const std::uint16_t transaction =
+        SendDeviceRequest(kTargetDevice, 0, kCodeMakePermanent, kFlagReplyExpected, DeviceAddress,
+                          static_cast<std::uint16_t>(kMakePermanentPayload.size()),
+                          kMakePermanentPayload.data());
+    if (transaction != 0) RegisterReplyHandler(DeviceAddress, OnMakePermanentReply, transaction);
+}
+
+void TfrmMain::OnMakePermanentReply(DeviceFrame* frame, ReplyContext&) {
+    if (frmMain) frmMain->MakePermanentReply(frame);
+}
+
+void TfrmMain::MakePermanentReply(DeviceFrame* frame) {
+    if (frame == nullptr)
+        ShowMessageAt(this, MessageKind::Error, NoAnswerText(), kButtonOk, 110, 50);
+    else if (frame->status != 0)
+        ShowMessageAt(this, MessageKind::Warning, ErrorStatusText(frame->status), kButtonOk, 115,
+                      50);
+    else
+        ShowMessageAt(this, MessageKind::Information, QStringLiteral("Make Permanent Completed OK!"),
+                      kButtonOk, 100, 50);
+}

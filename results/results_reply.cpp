@@ -1,0 +1,98 @@
+// "Get Results" and "Reset Results": the read-results request, its page-by-page reply printed into
+// the results memo, statistics, logging, and the Device's reset of its results.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/Zavtestviewerform.h"
+#include "app/user_messages.h"
+#include "results/device_requests.h"
+#include "results/results_report.h"
+#include "results/window_helpers.h"
+
+std::uint16_t TfrmMain::ResultStartIndex() const { return ReadU16(ResultFilter + 2); }
+void TfrmMain::SetResultStartIndex(std::uint16_t index) { WriteU16(ResultFilter + 2, index); }
+
+void TfrmMain::btnTestResultsClick() { StartResultSet(); }
+
+std::uint16_t TfrmMain::StartResultSet() {
+    // A ping awaiting its reply holds the Device's attention; QA runs read regardless.
+    if (!btnPing->isEnabled() && !QATestActive) return 0;
+    ResultFilterLength =
+        BuildResultsFilter(cbxChan->currentIndex(), cbxBranch->currentIndex(), ResultFilter);
+    lblTestActive->hide();
+    RetryCount = 0;
+    ResultSetFaults = 0;
+    const std::uint16_t transaction = RequestResults();
+    if (transaction != 0) btnTestResults->setEnabled(false);
+    return transaction;
+}
+
+std::uint16_t TfrmMain::RequestResults() {
+    std::uint16_t transaction =
+        SendDeviceRequest(kTargetTests, 0, kCodeReadResults, kFlagReplyExpected, DeviceAddress,
+                          static_cast<std::uint16_t>(ResultFilterLength), ResultFilter);
+    // A request whose reply has no handler to reach (table full) counts as not sent: its
+    // caller then neither waits for it nor leaves "Get Results" disabled.
+    if (transaction != 0 &&
+        RegisterReplyHandler(DeviceAddress, QATestActive ? OnQAResultsReply : OnTestResultsReply,
+                             transaction) != 0)
+        transaction = 0;
+    LastResultsTransaction = transaction;
+    return transaction;
+}
+
+void TfrmMain::OnTestResultsReply(DeviceFrame* frame, ReplyContext&) {
+    if (frmMain) frmMain->TestResultsReply(frame);
+}
+
+void TfrmMain::TestResultsReply(DeviceFrame* frame) {
+    // Failures of a timer-driven request (ResultsPending) are not shown; its bookkeeping absorbs
+    // them.
+    if (frame == nullptr) {
+        if (!ResultsPending)
+            ShowMessageAt(this, MessageKind::Error, NoAnswerText(), kButtonOk, 100, 50);
+    } else if (frame->status != 0) {
+        if (!ResultsPending)
+            ShowMessageAt(this, MessageKind::Warning, ErrorStatusText(frame->status), kButtonOk,
+                          100, 50);
+    } else {
+        const ResultsPage page = ParseResultsPage(frame->payload, PayloadLength(*frame));
+        if (page.header.TestActive()) lblTestActive->show();
+        const RenderedPage out =
+            RenderResultsPage(page, ResultStartIndex(), (frame->flags & kFlagMoreFollows) != 0,
+                              mmTrackStatistics->isChecked(), Stats);
+        if (out.clearMemo) mmoResults->clear();
+        for (const std::string& line : out.lines)
+            mmoResults->appendPlainText(QString::fromStdString(line));
+        ResultSetFaults += out.faults;
+
+        // A page that brought no record ends the set: asking again from the same index could
+        // go on for ever.
+        if (out.moreFollows && out.recordsPrinted > 0) {
+            SetResultStartIndex(static_cast<std::uint16_t>(ResultStartIndex() + out.recordsPrinted));
+            if (RequestResults() != 0) return;  // the next page's reply carries on
+        }
+
+        const bool logIt = mmFileLogAll->isChecked() ||
+                           (mmFileFaultsOnly->isChecked() && ResultSetFaults != 0);
+        if (!LogFileName.isEmpty() && lblTestActive->isHidden() && logIt) AppendResultsToLog();
+        if (!page.header.TestActive()) Stats.LastSerial = page.header.serialWord;
+    }
+    FinishTimedRequest();
+    ShowDebugCounters();
+    btnTestResults->setEnabled(true);
+}
+
+void TfrmMain::btnFlushResultsClick() {
+    if (!btnPing->isEnabled()) return;
+    if (ShowMessageAt(this, MessageKind::Confirmation,
+                      QStringLiteral("Reset all test results and fault counts?"),
+                      kButtonYes | kButtonNo, 130, 50) != kButtonYes)
+        return;
+    // No reply is asked for; the Device simply clears its results and fault counts.
+    SendDeviceRequest(kTargetTests, 0, kCodeResetResults, 0, DeviceAddress, 0, nullptr);
+    ResetStatistics();
+}

@@ -1,0 +1,207 @@
+// Automatic updates driven tick by tick: request pacing, the watchdog, the countdown label, the
+// update period field and the debug group.
+#include <QGroupBox>
+#include <QPalette>
+
+#include "tests/results/results_window.h"
+
+namespace {
+
+class AutoUpdate : public ResultsWindowTest {
+protected:
+    void TurnOn() {
+        window->cbxAutoUpdate->setChecked(true);
+        window->cbxAutoUpdateClick();
+    }
+    std::vector<std::uint8_t> Answer(std::uint16_t serialWord = 1) {
+        return ResultsPayload(HeaderFor(serialWord, 1, 1), {OkRecord(-1280)});
+    }
+    std::size_t Reads() const { return Sent(0x0C0A); }
+};
+
+TEST_F(AutoUpdate, FirstRequestOneTickAfterTickingThenOnePeriodFromRequestToRequest) {
+    TurnOn();
+    EXPECT_TRUE(window->tmrUpdate->isActive());
+    EXPECT_FALSE(window->btnStartQAT->isEnabled());
+    EXPECT_EQ(window->lblQATest->text(), "Updating Scheduled Test Results in 1 sec");
+    EXPECT_FALSE(window->lblQATest->isHidden());
+    EXPECT_EQ(window->lblQATest->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    EXPECT_EQ(Reads(), 0u);
+
+    Tick();
+    ASSERT_EQ(Reads(), 1u);
+    EXPECT_TRUE(window->ResultsPending);
+    EXPECT_EQ(window->lblDebugPending->text(), "T");
+    EXPECT_EQ(window->lblDebugTmrActive->text(), "Y");
+    Tick(2);  // the reply takes two seconds
+    Reply(Answer());
+    EXPECT_FALSE(window->ResultsPending);
+    EXPECT_EQ(window->UpdateCountdown, 58);
+    EXPECT_EQ(window->lblQATest->text(), "Updating Scheduled Test Results in 58 sec");
+    Tick(57);
+    EXPECT_EQ(Reads(), 1u);
+    Tick();  // 60 ticks after the first request
+    EXPECT_EQ(Reads(), 2u);
+    EXPECT_TRUE(messages.Shown().empty());
+
+    window->cbxAutoUpdate->setChecked(false);
+    window->cbxAutoUpdateClick();
+    EXPECT_FALSE(window->tmrUpdate->isActive());
+    EXPECT_TRUE(window->lblQATest->isHidden());
+    EXPECT_TRUE(window->btnStartQAT->isEnabled());
+    EXPECT_EQ(window->lblDebugTmrActive->text(), "N");
+}
+
+TEST_F(AutoUpdate, DeviceStillTestingIsAskedAgainEveryFiveSeconds) {
+    TurnOn();
+    Tick();
+    Reply(Answer(0x8003));
+    EXPECT_EQ(window->UpdateCountdown, 5);
+    Tick(4);
+    EXPECT_EQ(Reads(), 1u);
+    Tick();
+    ASSERT_EQ(Reads(), 2u);
+    Reply(Answer(3));
+    EXPECT_EQ(window->UpdateCountdown, 60);
+}
+
+TEST_F(AutoUpdate, WatchdogFailsAnUnansweredRequestOnceAndSilently) {
+    TurnOn();
+    Tick();
+    ASSERT_EQ(Reads(), 1u);
+    Tick(5);  // countdown -5: no answer yet, not even the transport's time-out
+    EXPECT_TRUE(window->ResultsPending);
+    EXPECT_EQ(window->MissedCount, 0);
+    Tick();  // -6
+    EXPECT_FALSE(window->ResultsPending);
+    EXPECT_EQ(window->MissedCount, 1);
+    EXPECT_EQ(window->lblMissed->text(), "1");
+    EXPECT_EQ(window->UpdateCountdown, 60);
+    EXPECT_TRUE(window->btnTestResults->isEnabled());
+    EXPECT_TRUE(messages.Shown().empty());
+    // The transport's time-out coming afterwards finds nothing waiting.
+    NoReply(0);
+    EXPECT_TRUE(messages.Shown().empty());
+    Tick(30);
+    EXPECT_EQ(window->MissedCount, 1);
+}
+
+TEST_F(AutoUpdate, FailuresOfTimerRequestsAreNotShown) {
+    TurnOn();
+    Tick();
+    NoReply();
+    EXPECT_EQ(window->UpdateCountdown, 60);
+    Tick(60);
+    ReplyStatus(4);
+    EXPECT_TRUE(messages.Shown().empty());
+    EXPECT_FALSE(window->ResultsPending);
+}
+
+TEST_F(AutoUpdate, RequestThatCouldNotBeSentIsRetriedNextPeriod) {
+    struct Case {
+        const char* name;
+        void (*block)(ResultsWindowTest&, bool on);
+    };
+    const Case cases[] = {
+        {"transport refuses", [](ResultsWindowTest& t, bool on) { t.link.SetSendsFail(on); }},
+        {"ping awaits its reply",
+         [](ResultsWindowTest& t, bool on) { t.window->btnPing->setEnabled(!on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.Clear();
+        window->UpdatePeriod = 20;
+        TurnOn();
+        c.block(*this, true);
+        Tick();
+        EXPECT_FALSE(window->ResultsPending);
+        EXPECT_EQ(window->UpdateCountdown, 20);
+        c.block(*this, false);
+        Tick(19);
+        EXPECT_EQ(Reads(), 0u);
+        EXPECT_EQ(window->MissedCount, 0);
+        Tick();
+        EXPECT_EQ(Reads(), 1u);
+        Reply(Answer());
+        window->cbxAutoUpdate->setChecked(false);
+        window->cbxAutoUpdateClick();
+    }
+}
+
+TEST_F(AutoUpdate, QaRunShowsItsOwnCountdownInBlue) {
+    window->QATestActive = true;
+    window->tmrUpdate->start();
+    window->ShowCountdown(42);
+    EXPECT_EQ(window->lblQATest->text(), "Updating QA Test Results in 42 sec");
+    EXPECT_EQ(window->lblQATest->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_FALSE(window->lblQATest->isHidden());
+    window->ShowCountdown(-1);
+    EXPECT_EQ(window->lblQATest->text(), "Updating QA Test Results");
+    window->StopQATest();
+    EXPECT_TRUE(window->lblQATest->isHidden());
+}
+
+TEST_F(AutoUpdate, PeriodFieldCommitsOnlyEditedIntegers) {
+    struct Case {
+        const char* text;
+        bool edited;
+        int period;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"30", true, 30, "30"},   {"abc", true, 30, "30"},  {"", true, 30, "30"},
+        {"007", true, 7, "7"},    {"-3", true, -3, "-3"},   {"45", false, -3, "45"},
+    };
+    for (const Case& c : cases) {
+        window->edUpdatePeriod->setText(c.text);
+        window->edUpdatePeriod->setModified(c.edited);
+        window->edUpdatePeriodExit();
+        EXPECT_EQ(window->UpdatePeriod, c.period) << c.text;
+        EXPECT_EQ(window->edUpdatePeriod->text(), c.shown) << c.text;
+        EXPECT_FALSE(window->edUpdatePeriod->isModified()) << c.text;
+    }
+    window->edUpdatePeriod->setText("12");
+    window->edUpdatePeriod->setModified(true);
+    EXPECT_FALSE(window->edUpdatePeriodKeyPress(Qt::Key_1));
+    EXPECT_EQ(window->UpdatePeriod, -3);
+    EXPECT_TRUE(window->edUpdatePeriodKeyPress(Qt::Key_Return));
+    EXPECT_EQ(window->UpdatePeriod, 12);
+}
+
+TEST_F(AutoUpdate, StartupDefaultsTakeEffect) {
+    EXPECT_EQ(window->UpdatePeriod, 60);
+    EXPECT_EQ(window->QACycles, 60);
+    EXPECT_EQ(window->edNumTests->text(), "60");
+    window->edNumTests->setText("x");
+    window->edNumTests->setModified(true);
+    EXPECT_TRUE(window->edNumTestsKeyPress(Qt::Key_Enter));
+    EXPECT_EQ(window->QACycles, 60);
+    EXPECT_EQ(window->edNumTests->text(), "60");
+}
+
+TEST_F(AutoUpdate, DebugGroupShiftClickToggleCtrlClickResets) {
+    window->CountMissed(false);
+    window->CountMissed(false);
+    ASSERT_EQ(window->lblMissed->text(), "2");
+    ASSERT_TRUE(window->gbxDebug->isHidden());
+
+    window->FormMouseUp(Qt::LeftButton, Qt::ControlModifier);  // hidden: no reset
+    EXPECT_EQ(window->MissedCount, 2);
+    window->FormMouseUp(Qt::RightButton, Qt::ShiftModifier);
+    EXPECT_TRUE(window->gbxDebug->isHidden());
+    window->FormMouseUp(Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(window->gbxDebug->isHidden());
+
+    window->UpdateCountdown = 17;
+    window->FormMouseUp(Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_FALSE(window->gbxDebug->isHidden());
+    EXPECT_EQ(window->lblDebugTimer->text(), "17");
+    EXPECT_EQ(window->lblDebugPending->text(), "F");
+    window->FormMouseUp(Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(window->MissedCount, 0);
+    EXPECT_EQ(window->lblMissed->text(), "0");
+    window->FormMouseUp(Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_TRUE(window->gbxDebug->isHidden());
+}
+
+}  // namespace

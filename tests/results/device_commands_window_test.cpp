@@ -1,0 +1,77 @@
+// "Set Time" and "Make Changes Permanent".
+#include "tests/results/results_window.h"
+
+namespace {
+
+using DeviceCommands = ResultsWindowTest;
+using Bytes = std::vector<std::uint8_t>;
+
+TfrmMain::LocalDateTime FixedClock() { return {2026, 12, 7, 13, 45, 59}; }
+
+TEST_F(DeviceCommands, SetTimeSendsDateAndTimeWordsOfTheLocalClock) {
+    window->LocalClock = FixedClock;
+    window->btnPing->setEnabled(false);  // does not depend on the ping
+    window->btnSetTime->click();
+    ASSERT_EQ(link.Requests().size(), 1u);
+    const auto& request = link.Last();
+    EXPECT_EQ(request.code, 0x0011);
+    EXPECT_EQ(request.target, 0x0000);
+    EXPECT_EQ(request.flags, 0);
+    EXPECT_EQ(request.payload, (Bytes{0x02, 0x00, 0x35, 0x4C, 0x87, 0x5D, 0x36, 0x4C, 0xBD, 0x6D}));
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    ExpectMessage(messages.Shown()[0], MessageKind::Information, "Device Date/Time Set", 100, 50);
+}
+
+TEST_F(DeviceCommands, SetTimeThatCouldNotBeSentIsNotReportedAsSet) {
+    window->LocalClock = FixedClock;
+    link.SetSendsFail(true);
+    window->btnSetTimeClick();
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    ExpectMessage(messages.Shown()[0], MessageKind::Warning,
+                  "Device Date/Time not set: the request could not be sent", 100, 50);
+}
+
+TEST_F(DeviceCommands, MakePermanentAsksFirstAndNoSendsNothing) {
+    messages.QueueAnswer(kButtonNo);
+    window->mmMakeChangesPermanent->trigger();
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    ExpectMessage(messages.Shown()[0], MessageKind::Confirmation,
+                  "Make Changes to Frame Permanent?", 124, 60);
+    EXPECT_EQ(messages.Shown()[0].buttons, kButtonYes | kButtonNo);
+    EXPECT_TRUE(link.Requests().empty());
+}
+
+TEST_F(DeviceCommands, MakePermanentRepliesAreReported) {
+    struct Case {
+        const char* name;
+        void (*answer)(ResultsWindowTest&);
+        MessageKind kind;
+        QString text;
+        int left;
+    };
+    const Case cases[] = {
+        {"done", [](ResultsWindowTest& t) { t.Reply({}); }, MessageKind::Information,
+         "Make Permanent Completed OK!", 100},
+        {"error status", [](ResultsWindowTest& t) { t.ReplyStatus(2); }, MessageKind::Warning,
+         "Device responded with error status 2", 115},
+        {"no answer", [](ResultsWindowTest& t) { t.NoReply(); }, MessageKind::Error,
+         "Device failed to respond", 110},
+    };
+    window->btnPing->setEnabled(false);  // does not depend on the ping
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        messages.QueueAnswer(kButtonYes);
+        window->mmMakeChangesPermanentClick();
+        const auto& request = link.Last();
+        EXPECT_EQ(request.code, 0x0807);
+        EXPECT_EQ(request.target, 0x0000);
+        EXPECT_EQ(request.flags, 2);
+        EXPECT_EQ(request.payload, (Bytes{0xA5, 0x5A}));
+        c.answer(*this);
+        ASSERT_EQ(messages.Shown().size(), 2u);
+        ExpectMessage(messages.Shown()[1], c.kind, c.text, c.left, 50);
+    }
+}
+
+}  // namespace
