@@ -1,0 +1,110 @@
+// The assignment window over the in-memory transport, beside a main window that holds the
+// Device address, with every message box and file dialog scripted. Replies are delivered at once
+// (synchronous poster), so a test answers a request and looks at the outcome straight after.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QTableWidget>
+#include <initializer_list>
+#include <memory>
+
+#include "app/Zavtestviewerform.h"
+#include "assign/Zavassignform.h"
+#include "tests/support/fake_device_link.h"
+#include "tests/support/scripted_messages.h"
+
+// A record given as point id, branch, address and set level.
+struct Rec {
+    std::uint16_t point = 0;
+    std::uint8_t branch = 0;
+    std::uint32_t address = 0;
+    std::int16_t level = kSetLevelNotSet;
+};
+
+inline AssignmentRecord MakeRecord(const Rec& r) {
+    AssignmentRecord record;
+    record.Point_ID = r.point;
+    record.Branch_Number = r.branch;
+    record.ZAV_Address = r.address;
+    record.Set_Level = r.level;
+    return record;
+}
+
+inline void FillTable(AssignmentTable& table, std::initializer_list<Rec> records,
+                      std::initializer_list<const char*> descriptions = {}) {
+    table.ResetRecords();
+    table.ResetDescriptions();
+    for (const Rec& r : records) table.records[table.count++] = MakeRecord(r);
+    int slot = 0;
+    for (const char* text : descriptions) {
+        const AssignmentRecord& record = table.records[slot];
+        table.descriptions[slot].key = DescriptionKey(record.ZAV_Address, record.Point_ID);
+        table.descriptions[slot].text = QString::fromUtf8(text);
+        ++slot;
+    }
+}
+
+// Point id, branch, address of the shown records, for comparing whole tables at once.
+using Triple = std::tuple<int, int, int>;
+inline std::vector<Triple> Shown(const AssignmentTable& table) {
+    std::vector<Triple> shown;
+    for (int i = 0; i < table.count; ++i)
+        shown.emplace_back(table.records[i].Point_ID, table.records[i].Branch_Number,
+                           table.records[i].ZAV_Address);
+    return shown;
+}
+inline QStringList Descriptions(const AssignmentTable& table) {
+    QStringList texts;
+    for (int i = 0; i < table.count; ++i) texts << table.descriptions[i].text;
+    return texts;
+}
+
+inline constexpr DeviceAddr kTestDevice = MakeDeviceAddr(192, 168, 1, 50);
+
+class AssignWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        link_ = std::make_unique<FakeDeviceLink>();
+        FakeDeviceLink::UseSynchronousPoster();
+        main_ = std::make_unique<TfrmMain>();
+        frmMain = main_.get();
+        window_ = std::make_unique<TfrmZavAssign>();
+        frmZavAssign = window_.get();
+        main_->ApplyDeviceIdentity(QStringLiteral("192.168.1.50"), QStringLiteral("Plant Room"));
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(PendingRequestCount(), 0) << "a request was left without its answer";
+        EXPECT_EQ(FramePoolFreeCount(), kFramePoolSize);
+        frmZavAssign = nullptr;
+        window_.reset();
+        frmMain = nullptr;
+        main_.reset();
+        link_.reset();
+    }
+
+    TfrmZavAssign& W() { return *window_; }
+    AssignmentTable& T() { return window_->Table; }
+    FakeDeviceLink& Link() { return *link_; }
+
+    void Load(std::initializer_list<Rec> records,
+              std::initializer_list<const char*> descriptions = {}) {
+        FillTable(T(), records, descriptions);
+        W().RefreshGrid();
+    }
+
+    // Types text into a grid cell and leaves it, as the engineer would.
+    void Type(int column, int row, const QString& text) {
+        QTableWidgetItem* item = W().sgModuleList->item(row - 1, column);
+        ASSERT_NE(item, nullptr) << "no cell at column " << column << ", row " << row;
+        item->setText(text);
+        W().sgModuleListExit();
+    }
+
+    ScriptedMessages messages_;
+    std::unique_ptr<FakeDeviceLink> link_;
+    std::unique_ptr<TfrmMain> main_;
+    std::unique_ptr<TfrmZavAssign> window_;
+};

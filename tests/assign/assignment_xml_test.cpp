@@ -1,0 +1,300 @@
+// The assignment XML file: the saved text, the reading rules, the Device identity it carries, and
+// Load File / Save File with their messages.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/ip_address.h"
+#include "assign/assignment_xml.h"
+#include "tests/assign/assign_fixture.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& contents) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+// A file with one ZAV_Point carrying the given attributes.
+QByteArray PointFile(const QByteArray& attributes) {
+    return "<ZAV_Test_Viewer><ZAV_Assignments><ZAV_Point " + attributes +
+           "/></ZAV_Assignments></ZAV_Test_Viewer>";
+}
+
+AssignmentTable ReadText(const QByteArray& contents) {
+    pugi::xml_document document;
+    ParseAssignmentFile(contents, document);
+    AssignmentTable table;
+    ReadAssignmentPoints(AssignmentRoot(document), table);
+    return table;
+}
+
+}  // namespace
+
+TEST(AssignmentFile, SavedTextLayout) {
+    AssignmentTable table;
+    FillTable(table, {{8, 1, 123456, -1600}, {18, 2, 7, kSetLevelNotSet}}, {"Hall & \"Yard\"", ""});
+    EXPECT_EQ(AssignmentFileText(table, {"192.168.1.50", "Plant Room"}),
+              "<ZAV_Test_Viewer>\r\n"
+              "     <Device IP_Address=\"192.168.1.50\" Location=\"Plant Room\"/>\r\n"
+              "     <ZAV_Assignments>\r\n"
+              "         <ZAV_Point Point_ID=\"8\" Branch_Number=\"1\" ZAV_Address=\"123456\" "
+              "Set_Level=\"-12.50\" Description=\"Hall &amp; &quot;Yard&quot;\"/>\r\n"
+              "         <ZAV_Point Point_ID=\"18\" Branch_Number=\"2\" ZAV_Address=\"7\" "
+              "Set_Level=\"-256.00\"/>\r\n"
+              "     </ZAV_Assignments>\r\n"
+              " </ZAV_Test_Viewer>\r\n");
+
+    AssignmentTable empty;
+    EXPECT_EQ(AssignmentFileText(empty, {"10.0.0.1", ""}),
+              "<ZAV_Test_Viewer>\r\n"
+              "     <Device IP_Address=\"10.0.0.1\"/>\r\n"
+              "     <ZAV_Assignments/>\r\n"
+              " </ZAV_Test_Viewer>\r\n");
+}
+
+TEST(AssignmentFile, ReadingRulesOfEachAttribute) {
+    struct Case {
+        const char* attributes;
+        int point, branch, address, level;
+        std::uint32_t key;
+        const char* description;
+    };
+    const std::uint32_t point8 = 8u << 22;
+    const Case cases[] = {
+        {"Set_Level=\"-12.5\"", 0, 0, 0, -1600, 0, ""},
+        {"Set_Level=\"0.004\"", 0, 0, 0, 1, 0, ""},
+        {"Set_Level=\"-0.004\"", 0, 0, 0, -1, 0, ""},
+        {"Set_Level=\"abc\"", 0, 0, 0, kSetLevelNotSet, 0, ""},
+        {"Set_Level=\"-256.00\"", 0, 0, 0, kSetLevelNotSet, 0, ""},
+        {"Set_Level=\"\"", 0, 0, 0, kSetLevelNotSet, 0, ""},
+        {"Set_Level=\"1e400\"", 0, 0, 0, kSetLevelNotSet, 0, ""},
+        {"Point_ID=\"70000\"", 4464, 0, 0, kSetLevelNotSet, 368u << 22, ""},
+        {"Point_ID=\"8\" Branch_Number=\"300\"", 8, 44, 0, kSetLevelNotSet, point8, ""},
+        {"Point_ID=\"x\" ZAV_Address=\"16777217\"", 0, 0, 1, kSetLevelNotSet, 1, ""},
+        {"ZAV_Address=\"5000000\"", 0, 0, 5000000, kSetLevelNotSet, 5000000 & 0x3FFFFF, ""},
+        {"Description=\"\"", 0, 0, 0, kSetLevelNotSet, 0, ""},
+        {"Point_ID=\"8\" Description=\"Pump 2\"", 8, 0, 0, kSetLevelNotSet, point8, "Pump 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const AssignmentTable table = ReadText(PointFile(c.attributes));
+        ASSERT_EQ(table.count, 1);
+        EXPECT_EQ(table.records[0].Point_ID, c.point);
+        EXPECT_EQ(int(table.records[0].Branch_Number), c.branch);
+        EXPECT_EQ(int(table.records[0].ZAV_Address), c.address);
+        EXPECT_EQ(table.records[0].Set_Level, c.level);
+        EXPECT_EQ(table.descriptions[0].key, c.key);
+        EXPECT_EQ(table.descriptions[0].text, c.description);
+    }
+}
+
+TEST(AssignmentFile, DocumentsThatAreNotAssignmentFiles) {
+    for (const char* text :
+         {"", "not xml", "<Other><ZAV_Test_Viewer/></Other>",
+          // Broken after a complete ZAV_Point: nothing of it may count.
+          "<ZAV_Test_Viewer><ZAV_Assignments><ZAV_Point Point_ID=\"8\"/><ZAV_Po"}) {
+        pugi::xml_document document;
+        ParseAssignmentFile(text, document);
+        EXPECT_FALSE(AssignmentRoot(document)) << text;
+    }
+}
+
+class AssignFileTest : public AssignWindowTest {
+protected:
+    void SetUp() override {
+        AssignWindowTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+    }
+
+    QString PathOf(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    void Save(const QString& path) {
+        messages_.QueueFileName(path);
+        W().btnSaveFileClick();
+    }
+    void LoadFile(const QString& path) {
+        messages_.QueueFileName(path);
+        W().btnLoadFileClick();
+    }
+
+    QPoint Placed(int left) {
+        const QRect frame = W().frameGeometry();
+        return {frame.left() + frame.width() / 2 - left, frame.top() + frame.height() / 2 - 50};
+    }
+
+    void ExpectLastMessage(MessageKind kind, const QString& text, int left) {
+        ASSERT_FALSE(messages_.Shown().empty());
+        const MessageRequest& shown = messages_.Shown().back();
+        EXPECT_EQ(shown.kind, kind);
+        EXPECT_EQ(shown.text, text);
+        EXPECT_EQ(shown.buttons, kButtonOk);
+        EXPECT_EQ(shown.topLeft, Placed(left));
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(AssignFileTest, SaveAndLoadGiveBackTableAndDescriptions) {
+    Load({{8, 1, 100, -1600}, {8, 2, 200, kSetLevelNotSet}, {18, 0, 0, 1}},
+         {"Hall", "", QByteArray("K\xC3\xBChlraum <3>").constData()});
+    const QString path = PathOf("table.xml");
+    Save(path);
+    ExpectLastMessage(MessageKind::Information, "File sucsessfully saved", 100);
+    ASSERT_EQ(messages_.Dialogs().size(), 1u);
+    const FileDialogRequest& dialog = messages_.Dialogs()[0];
+    EXPECT_EQ(dialog.title, "Save ZAV Assignments in");
+    EXPECT_EQ(dialog.defaultSuffix, "xml");
+    EXPECT_EQ(dialog.filters.size(), 3);
+
+    const std::vector<Triple> saved = Shown(T());
+    const auto levels = T().records;
+    Load({{28, 1, 9}}, {"other"});
+    W().SetSynced(true);
+    LoadFile(path);
+
+    ExpectLastMessage(MessageKind::Information, "File sucsessfully loaded", 140);
+    EXPECT_EQ(messages_.Dialogs().back().title, "Load ZAV Assignments From");
+    EXPECT_EQ(Shown(T()), saved);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(T().records[i].Set_Level, levels[i].Set_Level);
+    EXPECT_EQ(Descriptions(T()), (QStringList{"Hall", "", QString::fromUtf8("K\xC3\xBChlraum <3>")}));
+    EXPECT_EQ(T().descriptions[0].key, DescriptionKey(100, 8));
+    EXPECT_EQ(W().CellText(5, 2), "Not Set");
+    EXPECT_FALSE(W().IsSynced());
+    EXPECT_EQ(main_->DeviceAddress, kTestDevice);
+}
+
+TEST_F(AssignFileTest, DeviceIdentityInFileSwitchesDeviceWithNote) {
+    struct Case {
+        const char* device;  // the Device element, or "" for none
+        QString note;
+        DeviceAddr address;
+        const char* location;
+    };
+    const Case cases[] = {
+        {"<Device IP_Address=\"192.168.1.50\" Location=\"Plant Room\"/>", "", kTestDevice,
+         "Plant Room"},
+        {"<Device IP_Address=\"10.1.2.3\" Location=\"Plant Room\"/>",
+         "\n\nNote: IP Address Changed!", MakeDeviceAddr(10, 1, 2, 3), "Plant Room"},
+        {"<Device IP_Address=\"192.168.1.50\" Location=\"Roof\"/>", "\n\nNote: Location Changed!",
+         kTestDevice, "Roof"},
+        {"<Device IP_Address=\"192.168.1.50\"/>", "\n\nNote: Location Changed!", kTestDevice, ""},
+        {"<Device IP_Address=\"10.1.2.3\" Location=\"Roof\"/>",
+         "\n\nNote: IP Address and Location Changed!", MakeDeviceAddr(10, 1, 2, 3), "Roof"},
+        {"", "", kTestDevice, "Plant Room"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        main_->ApplyDeviceIdentity("192.168.1.50", "Plant Room");
+        messages_.Clear();
+        const QString path = PathOf("device.xml");
+        WriteAll(path, QByteArray("<ZAV_Test_Viewer>") + c.device +
+                           "<ZAV_Assignments><ZAV_Point Point_ID=\"8\" Branch_Number=\"1\" "
+                           "ZAV_Address=\"5\"/></ZAV_Assignments></ZAV_Test_Viewer>");
+        LoadFile(path);
+        ExpectLastMessage(c.note.isEmpty() ? MessageKind::Information : MessageKind::Warning,
+                          "File sucsessfully loaded" + c.note, 140);
+        EXPECT_EQ(main_->DeviceAddress, c.address);
+        EXPECT_EQ(main_->DeviceLocation, c.location);
+        EXPECT_EQ(T().count, 1);
+    }
+
+    // Later requests go to the Device the file named.
+    W().btnUploadClick();
+    ASSERT_EQ(Link().Requests().size(), 1u);
+    EXPECT_EQ(Link().Last().address, kTestDevice);
+    Link().NoReply(0);
+    main_->ApplyDeviceIdentity("10.1.2.3", "");
+    W().btnUploadClick();
+    EXPECT_EQ(Link().Last().address, MakeDeviceAddr(10, 1, 2, 3));
+    Link().NoReply(1);
+}
+
+TEST_F(AssignFileTest, FileThatIsNoAssignmentFileChangesNothing) {
+    WriteAll(PathOf("other.xml"), "<Other><ZAV_Assignments/></Other>");
+    WriteAll(PathOf("broken.xml"), "<ZAV_Test_Viewer><Device IP_Address=\"10.9.9.9\"/><ZAV_");
+    for (const char* name : {"other.xml", "broken.xml", "missing.xml"}) {
+        SCOPED_TRACE(name);
+        Load({{8, 1, 5}}, {"kept"});
+        messages_.Clear();
+        LoadFile(PathOf(name));
+        ExpectLastMessage(MessageKind::Error, "Error laoding file!", 100);
+        EXPECT_EQ(Shown(T()), (std::vector<Triple>{{8, 1, 5}}));
+        EXPECT_EQ(T().descriptions[0].text, "kept");
+        EXPECT_EQ(main_->DeviceAddress, kTestDevice);
+        EXPECT_EQ(main_->DeviceLocation, "Plant Room");
+    }
+}
+
+TEST_F(AssignFileTest, FileWithMoreThanTableHoldsLoadsFirstSlotsAndSaysSo) {
+    QByteArray text = "<ZAV_Test_Viewer><ZAV_Assignments>";
+    for (int i = 0; i < 340; ++i)
+        text += "<ZAV_Point Point_ID=\"8\" ZAV_Address=\"" + QByteArray::number(i + 1) +
+                "\" Description=\"d" + QByteArray::number(i + 1) + "\"/>";
+    text += "</ZAV_Assignments></ZAV_Test_Viewer>";
+    WriteAll(PathOf("big.xml"), text);
+    LoadFile(PathOf("big.xml"));
+    EXPECT_EQ(T().count, kAssignmentSlots);
+    EXPECT_EQ(T().records[335].ZAV_Address, 336u);
+    EXPECT_EQ(T().descriptions[335].text, "d336");
+    ExpectLastMessage(MessageKind::Warning,
+                      "File sucsessfully loaded\n\nNote: Only the first 336 of the file's 340 ZAV "
+                      "points were loaded!",
+                      140);
+}
+
+TEST_F(AssignFileTest, SaveRunsTheCheckFirst) {
+    Load({{8, 1, 5}, {8, 2, 5}});  // duplicate address: no file dialog at all
+    W().btnSaveFileClick();
+    EXPECT_TRUE(messages_.Dialogs().empty());
+
+    // A repair accepted before saving is what gets saved.
+    Load({{18, 1, 6}, {8, 1, 5}});
+    messages_.QueueAnswer(kButtonYes);
+    Save(PathOf("sorted.xml"));
+    const AssignmentTable saved = ReadText(ReadAll(PathOf("sorted.xml")));
+    EXPECT_EQ(Shown(saved), (std::vector<Triple>{{8, 1, 5}, {18, 1, 6}}));
+}
+
+TEST_F(AssignFileTest, ExistingFileIsReplacedOnlyWhenConfirmed) {
+    const QString path = PathOf("existing.xml");
+    WriteAll(path, "old contents");
+    Load({{8, 1, 5}});
+
+    messages_.QueueAnswer(kButtonNo);  // keep it, and then cancel the dialog
+    Save(path);
+    EXPECT_EQ(ReadAll(path), "old contents");
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Confirmation);
+    EXPECT_EQ(messages_.Dialogs().size(), 2u);  // asked again after No
+
+    messages_.Clear();
+    messages_.QueueAnswer(kButtonYes);
+    Save(path);
+    ExpectLastMessage(MessageKind::Information, "File sucsessfully saved", 100);
+    EXPECT_EQ(ReadText(ReadAll(path)).count, 1);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"existing.xml"});
+}
+
+TEST_F(AssignFileTest, FailedSaveSaysSoAndLeavesNoFile) {
+    Load({{8, 1, 5}});
+    Save(PathOf("no/such/dir/table.xml"));
+    ExpectLastMessage(MessageKind::Error, "Error saving file!", 100);
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(T().count, 1);
+}
+
+TEST_F(AssignFileTest, CancelledDialogsDoNothing) {
+    Load({{8, 1, 5}});
+    W().btnLoadFileClick();
+    W().btnSaveFileClick();
+    EXPECT_TRUE(messages_.Shown().empty());
+    EXPECT_EQ(messages_.Dialogs().size(), 2u);
+    EXPECT_EQ(T().count, 1);
+}
