@@ -25,8 +25,11 @@ TEST_F(FramePoolTest, FiftyFramesFilledWith55ThenNone) {
 
     std::set<std::uint8_t> indices;
     for (DeviceFrame* frame : frames) {
-        EXPECT_EQ(frame->bufferSize, 512);
-        EXPECT_EQ(frame->reserved, 0u);
+        // Copied out: the frame is packed, and the macros bind references.
+        const std::uint16_t bufferSize = frame->bufferSize;
+        const std::uint32_t reserved = frame->reserved;
+        EXPECT_EQ(bufferSize, 512);
+        EXPECT_EQ(reserved, 0u);
         indices.insert(frame->poolIndex);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame);
         for (std::size_t at = 0; at < sizeof(DeviceFrame); ++at) {

@@ -32,6 +32,8 @@ struct ReplySlot {
     TransportMessage record{};
 };
 
+// The request refers to `data`, which must outlive the send call.
+TransportRequest Request(std::uint32_t address, std::uint16_t code, const Bytes&& data) = delete;
 TransportRequest Request(std::uint32_t address, std::uint16_t code, const Bytes& data) {
     TransportRequest request{};
     request.protocol = 0xFF00;
@@ -56,6 +58,10 @@ Bytes Datagram(wire::Type type, std::uint16_t code, std::uint32_t transaction, c
     out.resize(wire::Encode(d, out));
     return out;
 }
+
+const Bytes kEmpty;
+const Bytes kFlagsOnly = {0x00, 0x02};
+const Bytes kStatusOnly = {0x00};
 
 std::uint32_t TransactionOf(const Bytes& datagram) { return wire::GetU32(datagram.data() + 10); }
 
@@ -110,7 +116,7 @@ TEST_F(KvrNetTest, SendsExactlyTheseBytes) {
          "4B564E31 02 00 00FF 0A0C 02000000 1200 0002 0000 FFFF DDFF 0000 7481 0000 01020304"},
         {"empty data block",
          [&] {
-             const TransportRequest r = Request(Loopback(10), 0x0C0B, {});
+             const TransportRequest r = Request(Loopback(10), 0x0C0B, kEmpty);
              return KvrNetSend(handle, 0, &r, 0);
          },
          "4B564E31 01 00 00FF 0B0C 03000000 0000"},
@@ -133,7 +139,7 @@ TEST_F(KvrNetTest, ReplyIsMatchedByTransactionAndSenderAddress) {
     UdpPeer impostor(Loopback(12));
     ASSERT_TRUE(device.Bound() && impostor.Bound());
     ReplySlot slot;
-    const TransportRequest request = Request(Loopback(11), 0x0C0A, Hex("00 02"));
+    const TransportRequest request = Request(Loopback(11), 0x0C0A, kFlagsOnly);
     const std::int32_t transaction =
         KvrNetSendWithReply(handle, 5000, &request, &slot.record, CompletionHook, 7);
     ASSERT_GT(transaction, 0);
@@ -181,7 +187,7 @@ TEST_F(KvrNetTest, TimeOutCompletesOnceWithKind5AndALateReplyIsOrdinary) {
     UdpPeer device(Loopback(13));
     ASSERT_TRUE(device.Bound());
     ReplySlot slot;
-    const TransportRequest request = Request(Loopback(13), 0x0010, Hex("00 02"));
+    const TransportRequest request = Request(Loopback(13), 0x0010, kFlagsOnly);
     const auto start = Clock::now();
     const std::int32_t transaction =
         KvrNetSendWithReply(handle, 150, &request, &slot.record, CompletionHook, 1);
@@ -209,7 +215,7 @@ TEST_F(KvrNetTest, ReplyLongerThanTheCapacityIsCutAndReportedAsKind4) {
     UdpPeer device(Loopback(14));
     ASSERT_TRUE(device.Bound());
     ReplySlot slot(8);
-    const TransportRequest request = Request(Loopback(14), 0x0C00, Hex("00 02"));
+    const TransportRequest request = Request(Loopback(14), 0x0C00, kFlagsOnly);
     const std::int32_t transaction =
         KvrNetSendWithReply(handle, 5000, &request, &slot.record, CompletionHook, 1);
     ASSERT_GT(transaction, 0);
@@ -231,7 +237,7 @@ TEST_F(KvrNetTest, MalformedDatagramsAreDroppedAndTheLinkKeepsWorking) {
     UdpPeer device(Loopback(15));
     ASSERT_TRUE(device.Bound());
     ReplySlot slot;
-    const TransportRequest request = Request(Loopback(15), 0x0C0A, Hex("00 02"));
+    const TransportRequest request = Request(Loopback(15), 0x0C0A, kFlagsOnly);
     const std::int32_t transaction =
         KvrNetSendWithReply(handle, 5000, &request, &slot.record, CompletionHook, 1);
     ASSERT_GT(transaction, 0);
@@ -374,7 +380,7 @@ TEST(KvrNetPort, DevicePortComesFromTheEnvironmentAtOpen) {
     const std::int32_t handle = KvrNetOpen();
     unsetenv("KVRNET_DEVICE_PORT");
     ASSERT_GE(handle, 0);
-    const TransportRequest request = Request(Loopback(17), 0x0011, Hex("00"));
+    const TransportRequest request = Request(Loopback(17), 0x0011, kStatusOnly);
     EXPECT_GT(KvrNetSend(handle, 0, &request, 0), 0);
     EXPECT_TRUE(device.Receive().has_value());
     KvrNetClose(handle);
@@ -393,7 +399,7 @@ TEST(KvrNetClose, CompletesWhatWaitsExactlyOnceAndNothingAfterwards) {
     ReplySlot slots[3];
     std::int32_t transactions[3];
     for (int i = 0; i < 3; ++i) {
-        const TransportRequest request = Request(Loopback(18), 0x0C0A, Hex("00 02"));
+        const TransportRequest request = Request(Loopback(18), 0x0C0A, kFlagsOnly);
         transactions[i] =
             KvrNetSendWithReply(handle, 60000, &request, &slots[i].record, CompletionHook, 1);
         ASSERT_GT(transactions[i], 0);
@@ -417,7 +423,7 @@ TEST(KvrNetClose, CompletesWhatWaitsExactlyOnceAndNothingAfterwards) {
     EXPECT_EQ(completed.Calls().size(), 3u);
     EXPECT_TRUE(received.Calls().empty());
 
-    const TransportRequest request = Request(Loopback(18), 0x0C0A, {});
+    const TransportRequest request = Request(Loopback(18), 0x0C0A, kEmpty);
     EXPECT_EQ(KvrNetSend(handle, 0, &request, 0), kKvrNetBadHandle);
     KvrNetClose(handle);  // closing twice is harmless
 }
