@@ -428,4 +428,30 @@ TEST(KvrNetClose, CompletesWhatWaitsExactlyOnceAndNothingAfterwards) {
     KvrNetClose(handle);  // closing twice is harmless
 }
 
+std::atomic<std::int32_t> selfClosingHandle{-1};
+void ClosingHook(std::int32_t linkType, TransportMessage* message) {
+    KvrNetClose(selfClosingHandle.load());  // its own link: must neither block nor crash
+    completed.Record(linkType, message);
+}
+
+TEST(KvrNetClose, AHookClosingItsOwnLinkDoesNotWaitForItself) {
+    completed.Clear();
+    // Its own port on .18, so the other test on that address never sees these datagrams.
+    UdpPeer sink(Loopback(18), 0);
+    ASSERT_TRUE(sink.Bound());
+    ASSERT_EQ(setenv("KVRNET_DEVICE_PORT", std::to_string(sink.Port()).c_str(), 1), 0);
+    selfClosingHandle = KvrNetOpen();
+    unsetenv("KVRNET_DEVICE_PORT");
+    ASSERT_GE(selfClosingHandle.load(), 0);
+    ReplySlot slot;
+    const TransportRequest request = Request(Loopback(18), 0x0C0A, kFlagsOnly);
+    ASSERT_GT(KvrNetSendWithReply(selfClosingHandle, 20, &request, &slot.record, ClosingHook, 1),
+              0);
+    ASSERT_TRUE(completed.WaitFor(1));
+    // The link is still usable, and closes normally from outside.
+    EXPECT_GT(KvrNetSend(selfClosingHandle, 0, &request, 0), 0);
+    KvrNetClose(selfClosingHandle);
+    EXPECT_EQ(KvrNetSend(selfClosingHandle, 0, &request, 0), kKvrNetBadHandle);
+}
+
 }  // namespace
