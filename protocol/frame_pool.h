@@ -7,8 +7,8 @@
 #include "protocol/item_pool.h"
 #include "transport/kvrnet.h"
 
-// Data bytes a send-with-reply's reply buffer holds: the frame less its 16 bookkeeping bytes and
-// the 26 bytes a reply record takes in the frame's image. Longer replies arrive cut to this.
+// Data bytes a send-with-reply's reply buffer holds: a frame's 496-byte image less the 26 bytes
+// of a reply record. Longer replies arrive cut to this.
 inline constexpr std::uint16_t kReplyCapacity = kFrameBufferSize - kFrameBookkeepingSize - 26;
 static_assert(kReplyCapacity == 470);
 

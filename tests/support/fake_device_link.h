@@ -55,7 +55,9 @@ public:
 
     // Completes the send-with-reply of request `index` with a reply from the Device:
     // data block = status, flags, linkCode 0, destNode, target, linkTransaction 0, sourceNode,
-    // param 0, then the payload. Delivery goes through the window poster.
+    // param 0, then the payload. Delivery goes through the window poster. A data block longer
+    // than the 470-byte reply buffer arrives cut, as over the network. Answering a request that
+    // wanted no reply, or answering twice, fails the running test.
     void Reply(std::size_t index, std::uint8_t status, const std::vector<std::uint8_t>& payload,
                std::uint8_t flags = 0, std::uint16_t sourceNode = 0x1234,
                std::uint16_t destNode = 0xFFFF);
