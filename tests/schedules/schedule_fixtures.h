@@ -29,7 +29,8 @@ inline ScheduleRecord MakeSchedule(std::uint16_t sequence, const std::string& na
 // The Device's 720 table bytes with `records` in the first slots and zeros after them.
 inline std::vector<std::uint8_t> TableBytes(const std::vector<ScheduleRecord>& records) {
     std::vector<std::uint8_t> bytes(kScheduleTableBytes, 0);
-    std::memcpy(bytes.data(), records.data(), records.size() * sizeof(ScheduleRecord));
+    if (!records.empty())
+        std::memcpy(bytes.data(), records.data(), records.size() * sizeof(ScheduleRecord));
     return bytes;
 }
 
