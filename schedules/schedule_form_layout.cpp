@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 #include "schedules/Zavscheduleform.h"
 
@@ -49,6 +50,35 @@ QLineEdit* AddTimeEdit(QWidget* parent, const char* hint, const char* text, int 
     edit->setInputMask(kTimeMask);
     edit->setText(text);
     return edit;
+}
+
+// The layout is drawn for a narrow 8-point font; where the platform's font is wider, a control
+// whose text would be cut gets a smaller font (down to 6 points) instead.
+template <typename Needed>
+void ShrinkUntilFits(QWidget* widget, int available, Needed needed) {
+    QFont font = widget->font();
+    while (needed(widget) > available && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        widget->setFont(font);
+    }
+}
+
+void FitTexts(QWidget* window) {
+    for (QCheckBox* box : window->findChildren<QCheckBox*>())
+        ShrinkUntilFits(box, box->width(), [](QWidget* w) { return w->sizeHint().width(); });
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        const int available = label->parentWidget()->width() - label->x() - 4;
+        ShrinkUntilFits(label, available, [](QWidget* w) { return w->sizeHint().width(); });
+        label->adjustSize();
+    }
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
+        if (edit->inputMask().isEmpty()) continue;
+        ShrinkUntilFits(edit, edit->width(), [](QWidget* w) {
+            // Text, the frame on both sides, the edit's own 2-pixel margins and the cursor.
+            const int frame = w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+            return w->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 2 * frame + 5;
+        });
+    }
 }
 
 }  // namespace
@@ -151,4 +181,5 @@ void TfrmSchedules::BuildLayout() {
                         btnUndo,
                         btnApply};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    FitTexts(this);
 }
