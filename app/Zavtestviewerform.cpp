@@ -173,6 +173,8 @@ bool TfrmMain::RouteMouseRelease(QObject* watched, QMouseEvent* event) {
     // A release over a control inside reaches its parents too, as the control passes it on;
     // only one on the bare background counts.
     if (widget->childAt(event->position().toPoint()) != nullptr) return false;
+    // Consumed: handed on to the parents, the release would count a second time there (over
+    // the very spot a hidden debug group has just left).
     FormMouseUp(event->button(), event->modifiers());
-    return false;
+    return true;
 }

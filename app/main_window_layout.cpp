@@ -14,10 +14,14 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/Zavtestviewerform.h"
+#include "app/flow_layout.h"
 #include "app/horizontal_scroll_area.h"
 
 namespace {
@@ -42,6 +46,16 @@ QGridLayout* NewGroupGrid(QGroupBox* group) {
 void FitEditTo(QLineEdit* edit, const QString& sample) {
     const int text = edit->fontMetrics().horizontalAdvance(sample);
     edit->setFixedWidth(text + 14);
+}
+
+// A push button as narrow as its caption allows when the row is short of room (Qt's buttons
+// otherwise keep a generous minimum width), so the top row fits the window's initial width.
+QPushButton* NewButton(const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    const int text = button->fontMetrics().horizontalAdvance(caption);
+    button->setMinimumWidth(std::max(text + 20, 48));
+    return button;
 }
 
 void SetTextColour(QLabel* label, const QColor& colour) {
@@ -74,8 +88,15 @@ QFont ResultsFont() {
 }  // namespace
 
 void TfrmMain::BuildLayout() {
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
+    // The page scrolls up and down as a whole once the window is lower than the controls plus a
+    // few lines of results; above that the results group takes all the height there is.
+    auto* outer = new QScrollArea(this);
+    outer->setFrameShape(QFrame::NoFrame);
+    outer->setFocusPolicy(Qt::NoFocus);
+    outer->setWidgetResizable(true);
+    outer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCentralWidget(outer);
+    auto* central = new QWidget;
     auto* page = new QVBoxLayout(central);
     page->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
     page->setSpacing(kSpacing);
@@ -97,8 +118,8 @@ void TfrmMain::BuildLayout() {
         edIpAddr->setText(QStringLiteral("127.0.0.1"));
         FitEditTo(edIpAddr, QStringLiteral("000.000.000.000"));
         lblIpAddr->setBuddy(edIpAddr);
-        btnSetTime = new QPushButton(QStringLiteral("Set Time"), gbxDevice);
-        btnPing = new QPushButton(QStringLiteral("Ping"), gbxDevice);
+        btnSetTime = NewButton(QStringLiteral("Set Time"), gbxDevice);
+        btnPing = NewButton(QStringLiteral("Ping"), gbxDevice);
         grid->addWidget(lblIpAddr, 0, 0);
         grid->addWidget(edIpAddr, 0, 1);
         auto* buttons = new QHBoxLayout;
@@ -137,8 +158,8 @@ void TfrmMain::BuildLayout() {
     {
         auto* grid = NewGroupGrid(gbxTest);
         cbxReadNotSet = new QCheckBox(QStringLiteral("Test Not Set"), gbxTest);
-        btnTest = new QPushButton(QStringLiteral("Test"), gbxTest);
-        btnSet = new QPushButton(QStringLiteral("Set"), gbxTest);
+        btnTest = NewButton(QStringLiteral("Test"), gbxTest);
+        btnSet = NewButton(QStringLiteral("Set"), gbxTest);
         grid->addWidget(cbxReadNotSet, 0, 0, 1, 2);
         grid->addWidget(btnTest, 1, 0);
         grid->addWidget(btnSet, 1, 1);
@@ -148,8 +169,10 @@ void TfrmMain::BuildLayout() {
     gbxQATest = NewGroup(QStringLiteral("QA Test"), topRow);
     {
         auto* grid = NewGroupGrid(gbxQATest);
-        btnStartQAT = new QPushButton(QStringLiteral("Start Test"), gbxQATest);
+        btnStartQAT = NewButton(QStringLiteral("Start Test"), gbxQATest);
         SetBold(btnStartQAT);
+        btnStartQAT->setMinimumWidth(
+            btnStartQAT->fontMetrics().horizontalAdvance(QStringLiteral("Start Test")) + 20);
         btnStartQAT->setToolTip(QStringLiteral("Start Quality Assurance Test"));
         auto* cyclesLabel = new QLabel(QStringLiteral("Test Cycles"), gbxQATest);
         edNumTests = new QLineEdit(QStringLiteral("60"), gbxQATest);
@@ -162,7 +185,7 @@ void TfrmMain::BuildLayout() {
     }
     row->addWidget(gbxQATest);
 
-    btnDone = new QPushButton(QStringLiteral("Exit"), topRow);
+    btnDone = NewButton(QStringLiteral("Exit"), topRow);
     row->addWidget(btnDone, 0, Qt::AlignVCenter);
 
     gbxDebug = NewGroup(QStringLiteral("Debug"), topRow);
@@ -200,18 +223,35 @@ void TfrmMain::BuildLayout() {
     results->setContentsMargins(kGroupMargin, kGroupMargin, kGroupMargin, kGroupMargin);
     results->setSpacing(kSpacing);
 
-    auto* toolbar = new QWidget;
-    auto* tools = new QHBoxLayout(toolbar);
-    tools->setContentsMargins(0, 0, 0, 0);
-    tools->setSpacing(kSpacing);
-    btnTestResults = new QPushButton(QStringLiteral("Get Results"), toolbar);
-    btnFlushResults = new QPushButton(QStringLiteral("Reset Results"), toolbar);
-    cbxAutoUpdate = new QCheckBox(QStringLiteral("Auto Update"), toolbar);
-    edUpdatePeriod = new QLineEdit(QStringLiteral("60"), toolbar);
-    edUpdatePeriod->setToolTip(QStringLiteral("Interval between auto updates/QA Test cycles"));
-    FitEditTo(edUpdatePeriod, QStringLiteral("00000"));
-    auto* secLabel = new QLabel(QStringLiteral("sec"), toolbar);
-    secLabel->setBuddy(edUpdatePeriod);
+    // The toolbar wraps onto further lines when the group is too narrow for it; each pair of
+    // controls that belong together moves as one.
+    auto* toolbar = new QWidget(gbxResults);
+    auto* tools = new FlowLayout(toolbar, 2 * kSpacing);
+    auto* resultButtons = new QWidget(toolbar);
+    {
+        auto* pair = new QHBoxLayout(resultButtons);
+        pair->setContentsMargins(0, 0, 0, 0);
+        pair->setSpacing(kSpacing);
+        btnTestResults = NewButton(QStringLiteral("Get Results"), resultButtons);
+        btnFlushResults = NewButton(QStringLiteral("Reset Results"), resultButtons);
+        pair->addWidget(btnTestResults);
+        pair->addWidget(btnFlushResults);
+    }
+    auto* autoUpdate = new QWidget(toolbar);
+    {
+        auto* trio = new QHBoxLayout(autoUpdate);
+        trio->setContentsMargins(0, 0, 0, 0);
+        trio->setSpacing(kSpacing);
+        cbxAutoUpdate = new QCheckBox(QStringLiteral("Auto Update"), autoUpdate);
+        edUpdatePeriod = new QLineEdit(QStringLiteral("60"), autoUpdate);
+        edUpdatePeriod->setToolTip(QStringLiteral("Interval between auto updates/QA Test cycles"));
+        FitEditTo(edUpdatePeriod, QStringLiteral("0000"));
+        auto* secLabel = new QLabel(QStringLiteral("sec"), autoUpdate);
+        secLabel->setBuddy(edUpdatePeriod);
+        trio->addWidget(cbxAutoUpdate);
+        trio->addWidget(edUpdatePeriod);
+        trio->addWidget(secLabel);
+    }
     lblQATest = new QLabel(QStringLiteral("Updating QA Test Results in 0 sec"), toolbar);
     SetBold(lblQATest);
     SetTextColour(lblQATest, QColor(0, 0, 255));
@@ -220,17 +260,11 @@ void TfrmMain::BuildLayout() {
     SetBold(lblTestActive);
     SetTextColour(lblTestActive, QColor(255, 0, 0));
     lblTestActive->setVisible(false);
-    tools->addWidget(btnTestResults);
-    tools->addWidget(btnFlushResults);
-    tools->addSpacing(2 * kSpacing);
-    tools->addWidget(cbxAutoUpdate);
-    tools->addWidget(edUpdatePeriod);
-    tools->addWidget(secLabel);
-    tools->addSpacing(2 * kSpacing);
+    tools->addWidget(resultButtons);
+    tools->addWidget(autoUpdate);
     tools->addWidget(lblQATest);
-    tools->addStretch(1);
-    tools->addWidget(lblTestActive);
-    results->addWidget(new HorizontalScrollArea(toolbar, gbxResults));
+    tools->AddRightAligned(lblTestActive);
+    results->addWidget(toolbar);
 
     mmoResults = new QPlainTextEdit(gbxResults);
     mmoResults->setFont(ResultsFont());
@@ -238,14 +272,18 @@ void TfrmMain::BuildLayout() {
     mmoResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoResults->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoResults->setTabChangesFocus(true);
+    mmoResults->setMinimumHeight(5 * QFontMetrics(mmoResults->font()).lineSpacing() +
+                                 mmoResults->horizontalScrollBar()->sizeHint().height() +
+                                 2 * mmoResults->frameWidth());
     results->addWidget(mmoResults, 1);
     page->addWidget(gbxResults, 1);
+    outer->setWidget(central);
 
     tmrUpdate = new QTimer(this);
     tmrUpdate->setInterval(1000);
 
     // A release on these counts as a release on the window (its form background).
-    backgroundWidgets_ = {this, central, topRow, topStrip->viewport()};
+    backgroundWidgets_ = {this, outer->viewport(), central, topRow, topStrip->viewport()};
 }
 
 void TfrmMain::BuildMenu() {

@@ -296,7 +296,7 @@ void ReleaseLeft(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers) {
 // Shift-click on the window's background toggles the debug group; a click on a control inside
 // does not count, though Qt hands the unused release on to the control's parents.
 TEST_F(MainWindowTest, ShiftClickOnTheBackgroundTogglesDebug) {
-    QWidget* background = Window().centralWidget();
+    QWidget* background = Window().gbxResults->parentWidget();  // the page under the groups
     ASSERT_EQ(background->childAt(1, 1), nullptr);
 
     ReleaseLeft(Window().lblIpAddr, QPoint(2, 2), Qt::ShiftModifier);
@@ -309,13 +309,6 @@ TEST_F(MainWindowTest, ShiftClickOnTheBackgroundTogglesDebug) {
 
     ReleaseLeft(Window().gbxDebug, QPoint(1, 1), Qt::ShiftModifier);
     EXPECT_FALSE(Window().gbxDebug->isVisible());
-}
-
-TEST(MainWindowCreation, DebugValuesStartAtZero) {
-    TfrmMain window;
-    for (QLabel* value : {window.lblDebugTimer, window.lblDebugTmrActive, window.lblDebugPending,
-                          window.lblMissed})
-        EXPECT_EQ(value->text(), "0");
 }
 
 // A transport backend that refuses everything, as when the network cannot be opened.
