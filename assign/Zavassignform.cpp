@@ -86,7 +86,13 @@ TfrmZavAssign::~TfrmZavAssign() {
 }
 
 void TfrmZavAssign::BuildLayout() {
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    // The layout is sized for a narrow 8-point sans; the first of these that is installed.
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Helvetica")});
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
     resize(500, 509);
     // 292 x 200 for the whole window, frame included.
     setMinimumSize(284, 166);
