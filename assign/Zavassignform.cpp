@@ -167,7 +167,16 @@ void TfrmZavAssign::ConnectHandlers() {
     connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling_) sgModuleListSetEditText(item->column(), item->row() + 1);
     });
-    grid_->onEditEnded = [this] { sgModuleListExit(); };
+    grid_->onEditEnded = [this](QAbstractItemDelegate::EndEditHint hint) {
+        switch (hint) {
+            case QAbstractItemDelegate::EditNextItem:
+            case QAbstractItemDelegate::EditPreviousItem:
+                sgModuleListSelectCell(grid_->currentColumn(), grid_->currentRow() + 1);
+                break;
+            case QAbstractItemDelegate::SubmitModelCache: sgModuleListKeyPress(13); break;
+            default: sgModuleListExit(); break;
+        }
+    };
     grid_->onExit = [this] { sgModuleListExit(); };
 }
 
@@ -303,6 +312,17 @@ void TfrmZavAssign::btnZavCloseClick() { hide(); }
 void TfrmZavAssign::sgModuleListSetEditText(int column, int row) {
     editRow_ = row;
     editColumn_ = column >= 0 && column < kColumnCount && kTabStop[column] ? column : 0;
+}
+
+bool TfrmZavAssign::sgModuleListSelectCell(int column, int /*row*/) {
+    sgModuleListExit();
+    return column >= 0 && column < kColumnCount && kTabStop[column];
+}
+
+bool TfrmZavAssign::sgModuleListKeyPress(int key) {
+    if (key != 13) return false;
+    sgModuleListExit();
+    return true;
 }
 
 void TfrmZavAssign::sgModuleListExit() {

@@ -52,7 +52,11 @@ public:
     void FormShow();
     void btnZavCloseClick();
     void sgModuleListSetEditText(int column, int row);
-    void sgModuleListExit();  // commits the pending edit; also run on Enter and on leaving a cell
+    // Commits the pending edit before the cursor moves; true when the column takes input.
+    bool sgModuleListSelectCell(int column, int row);
+    // Enter commits the pending edit and is swallowed (true).
+    bool sgModuleListKeyPress(int key);
+    void sgModuleListExit();  // commits the pending edit
     void btnAddClick();
     void btnDeleteClick();
     void btnClearClick();

@@ -1,7 +1,7 @@
 #include "assign/assignment_grid.h"
 
 void AssignmentGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    if (onEditEnded) onEditEnded();
+    if (onEditEnded) onEditEnded(hint);
     QTableWidget::closeEditor(editor, hint);
 }
 

@@ -10,8 +10,10 @@ class AssignmentGrid final : public QTableWidget {
 public:
     explicit AssignmentGrid(QWidget* parent = nullptr) : QTableWidget(parent) {}
 
-    // Called after an edit was written into its cell, before the cursor moves on.
-    std::function<void()> onEditEnded;
+    // Called after an edit was written into its cell, before the cursor moves on. The hint
+    // tells how the engineer left it: Tab (EditNextItem / EditPreviousItem), Enter
+    // (SubmitModelCache), Escape (RevertModelCache) or elsewhere (NoHint).
+    std::function<void(QAbstractItemDelegate::EndEditHint)> onEditEnded;
     // Called when the grid itself loses the focus.
     std::function<void()> onExit;
 
