@@ -147,7 +147,7 @@ TEST_F(ResultsEndToEnd, TestThenReportListsEveryUnitOverSeveralPages) {
 }
 
 TEST_F(ResultsEndToEnd, TestInProgressShowsTheLabelThenTheFinishedResults) {
-    Start("127.0.0.41", {"--units", "4", "--test-seconds", "1.5"});
+    Start("127.0.0.41", {"--units", "4", "--test-seconds", "2.5"});
     QueueTest();
     GetResults();
     EXPECT_FALSE(window_->lblTestActive->isHidden());
