@@ -603,6 +603,7 @@ TEST_F(ScheduleEditorTest, ShowingAgainReloadsAndKeepsTheRememberedNumber) {
     ShowAndLoad(ThreeSchedules());
     window.cbxSchedule->setCurrentIndex(1);
     EXPECT_EQ(window.RememberedSequence(), 12);
+    EXPECT_FALSE(window.IsModified()) << "showing another record's boxes changes nothing";
     window.close();
 
     link.Clear();

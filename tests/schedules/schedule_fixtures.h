@@ -38,10 +38,10 @@ inline std::vector<std::uint8_t> TableBytes(const std::vector<ScheduleRecord>& r
 // fewer bytes than announced).
 inline std::vector<std::uint8_t> BlockReply(std::uint16_t offset, std::uint16_t count,
                                             const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> payload(4);
+    std::vector<std::uint8_t> payload(4 + data.size());
     WriteU16(payload.data(), offset);
     WriteU16(payload.data() + 2, count);
-    payload.insert(payload.end(), data.begin(), data.end());
+    if (!data.empty()) std::memcpy(payload.data() + 4, data.data(), data.size());
     return payload;
 }
 

@@ -83,7 +83,7 @@ TEST_F(ScheduleLoaderTest, BlockReadAsksTheScheduleTargetForTheWholeTable) {
     EXPECT_TRUE(loader.Loading());
     // The table is zeroed before anything arrives.
     for (int i = 0; i < kScheduleTableBytes; ++i) ASSERT_EQ(loader.Table().Bytes()[i], 0) << i;
-    link.Reply(0, 0, BlockReply(0, 0, {}));
+    link.Reply(0, 0, {0, 0, 0, 0});  // offset 0, count 0: ends the load
 }
 
 // One full load answered block by block.
