@@ -1,18 +1,244 @@
-// QA test runs: the idle state of the "QA Test" controls, stopping, the cycle count, and the
-// reply handlers of the requests a run sends (reset, start test, read results).
+// QA test runs: a fixed number of test-and-read cycles. A run resets the Device's results, then
+// repeats: start a test, wait one update period (the update timer counts it down), read the
+// results and print the per-module report, until the Device has run QACycles tests. There is no
+// thread of its own: the reply handlers and the one-second timer drive it on the window thread.
+//
+// Requests are never cancelled. A reply that arrives after the run was stopped only gives back
+// the control its request held: it neither starts a test, nor restarts the timer, nor touches the
+// memo, which keeps what the run left there.
+#include <QAction>
 #include <QCheckBox>
 #include <QFont>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 
 #include "app/Zavtestviewerform.h"
+#include "app/user_messages.h"
+#include "assign/Zavassignform.h"
+#include "results/device_requests.h"
+#include "results/qa_report.h"
 #include "results/window_helpers.h"
+
+namespace {
+
+// Consecutive unanswered start-test or read-results requests that are sent again; one more ends
+// the run.
+constexpr int kMaxRetries = 3;
+// While the Device reports a test in progress its results are asked for again this often.
+constexpr int kTestActiveRetrySeconds = 5;
+
+// Modules with a non-zero fault count over every page of the result set being read, so that the
+// summary counts the whole final set and not only its last page. There is one main window, and
+// its run is the only one.
+int QAModuleFaults = 0;
+
+std::optional<std::uint32_t> LookUpZavAddress(int channel, int branch) {
+    if (frmZavAssign == nullptr) return std::nullopt;
+    const AssignmentRecord* record = frmZavAssign->FindAssignment(channel, branch);
+    if (record == nullptr) return std::nullopt;
+    return record->ZAV_Address;
+}
+
+// The run's start-test command, always a test (never "Set"), with the current filters. Returns
+// whether it went out: btnTestClick disables "Test" exactly when the reply has a handler.
+bool SendQAStartTest(TfrmMain& window) {
+    window.SetMode = 0;
+    window.btnTest->setEnabled(true);
+    window.btnTestClick();
+    return window.btnTest->testAttribute(Qt::WA_ForceDisabled);
+}
+
+// A read-results request of the run (a next page or a repeat) from the current filter. While it
+// is out, ResultsPending lets the timer's watchdog give up on it, counting from now.
+std::uint16_t SendQAResultsRequest(TfrmMain& window) {
+    window.ResultsPending = true;
+    window.UpdateCountdown = 0;
+    const std::uint16_t transaction = window.RequestResults();
+    if (transaction == 0) window.ResultsPending = false;  // nothing is out to wait for
+    return transaction;
+}
+
+// Ends the run with a line under the report.
+void TerminateRun(TfrmMain& window, const std::string& line) {
+    window.mmoResults->appendPlainText(QString());
+    window.mmoResults->appendPlainText(QString::fromStdString(line));
+    window.StopQATest();
+    Messages().Beep();
+}
+
+// The last report of a run is always logged; the reports of the cycles before it under
+// "Log All", or under "Log Faults Only" when they hold a fault.
+void LogQAReport(TfrmMain& window, int faults) {
+    if (window.LogFileName.isEmpty()) return;
+    if (!window.QATestActive || window.mmFileLogAll->isChecked() ||
+        (window.mmFileFaultsOnly->isChecked() && faults != 0))
+        window.AppendResultsToLog();
+}
+
+void QAResetReply(TfrmMain& window, DeviceFrame* frame) {
+    if (!window.QATestActive) return;
+    if (frame == nullptr) {
+        Messages().Beep();
+        ShowMessageAt(&window, MessageKind::Error, NoAnswerText(), kButtonOk, 110, 50);
+        window.StopQATest();
+    } else if (frame->status != 0) {
+        // The run stays started, with no test, until the engineer presses "Stop Test".
+        ShowMessageAt(&window, MessageKind::Warning, ErrorStatusText(frame->status), kButtonOk,
+                      115, 50);
+    } else if (!SendQAStartTest(window)) {
+        TerminateRun(window, FormatQANotSentLine(QACommand::StartTest));
+        LogQAReport(window, 0);
+    }
+}
+
+void QAStartTestReply(TfrmMain& window, DeviceFrame* frame) {
+    window.btnTest->setEnabled(true);
+    if (!window.QATestActive) return;
+    if (frame != nullptr && frame->status == 0) {
+        // The Device has queued the test: count one update period down to reading its results.
+        window.UpdateCountdown = window.UpdatePeriod;
+        window.tmrUpdate->start();
+        window.ShowCountdown(window.UpdateCountdown);
+        window.ShowDebugCounters();
+        return;
+    }
+    if (frame != nullptr) {
+        TerminateRun(window, FormatQAErrorStatusLine(QACommand::StartTest, frame->status));
+    } else if (window.RetryCount < kMaxRetries) {
+        window.CountMissed(false);
+        ++window.RetryCount;
+        if (SendQAStartTest(window)) return;
+        TerminateRun(window, FormatQANoAnswerLine(QACommand::StartTest));
+    } else {
+        TerminateRun(window, FormatQANoAnswerLine(QACommand::StartTest));
+    }
+    LogQAReport(window, 0);
+}
+
+void QAResultsReply(TfrmMain& window, DeviceFrame* frame) {
+    window.ResultsPending = false;
+    if (!window.QATestActive) {
+        window.ShowDebugCounters();
+        window.btnTestResults->setEnabled(true);
+        return;
+    }
+
+    if (frame == nullptr) {
+        if (window.RetryCount < kMaxRetries) {
+            ++window.RetryCount;
+            if (SendQAResultsRequest(window) != 0) return;
+        }
+        TerminateRun(window, FormatQANoAnswerLine(QACommand::ReadResults));
+    } else if (frame->status != 0) {
+        TerminateRun(window, FormatQAErrorStatusLine(QACommand::ReadResults, frame->status));
+    } else {
+        const ResultsPage page = ParseResultsPage(frame->payload, PayloadLength(*frame));
+        if (page.header.TestActive()) {
+            // Nothing to print yet; "Get Results" stays disabled until the results are in.
+            window.lblTestActive->show();
+            window.UpdateCountdown = kTestActiveRetrySeconds;
+            window.ShowCountdown(window.UpdateCountdown);
+            window.ShowDebugCounters();
+            return;
+        }
+        const std::uint16_t startIndex = window.ResultStartIndex();
+        if (startIndex == 0) QAModuleFaults = 0;
+        const RenderedQAPage out = RenderQAResultsPage(
+            page, startIndex, (frame->flags & kFlagMoreFollows) != 0,
+            window.mmTrackStatistics->isChecked(), window.Stats, LookUpZavAddress);
+        if (out.clearMemo) window.mmoResults->clear();
+        for (const std::string& line : out.lines)
+            window.mmoResults->appendPlainText(QString::fromStdString(line));
+        window.ResultSetFaults += out.faults;
+        QAModuleFaults += out.moduleFaults;
+        window.RetryCount = 0;
+
+        // A page that brought no record ends the set: asking again from the same index could
+        // go on for ever.
+        if (out.moreFollows && out.recordsPrinted > 0) {
+            window.SetResultStartIndex(static_cast<std::uint16_t>(startIndex + out.recordsPrinted));
+            if (SendQAResultsRequest(window) != 0) return;  // the next page's reply carries on
+        }
+        window.Stats.LastSerial = page.header.serialWord;
+        if (page.header.testsRan >= window.QACycles) {
+            window.mmoResults->appendPlainText(QString());
+            window.mmoResults->appendPlainText(
+                QString::fromStdString(FormatQASummary(QAModuleFaults)));
+            window.StopQATest();
+            Messages().Beep();
+        }
+    }
+
+    if (window.QATestActive) {
+        window.RetryCount = 0;
+        if (SendQAStartTest(window)) {
+            // As in the first cycle, the countdown runs from the Device's answer: a timer left
+            // running could read results, and start yet another test, while this one is still
+            // unanswered.
+            window.tmrUpdate->stop();
+            window.UpdateCountdown = window.UpdatePeriod;
+            window.ShowCountdown(window.UpdateCountdown);
+        } else {
+            TerminateRun(window, FormatQANotSentLine(QACommand::StartTest));
+        }
+    }
+    if (!window.QATestActive) window.tmrUpdate->stop();
+    window.ShowDebugCounters();
+    LogQAReport(window, window.ResultSetFaults);
+    window.btnTestResults->setEnabled(true);
+}
+
+void SetStartButton(TfrmMain& window, bool running) {
+    window.btnStartQAT->setText(running ? QStringLiteral("Stop Test")
+                                        : QStringLiteral("Start Test"));
+    QFont font = window.btnStartQAT->font();
+    font.setBold(!running);
+    window.btnStartQAT->setFont(font);
+    window.btnStartQAT->setToolTip(running ? QStringLiteral("Stop Quality Assurance Test")
+                                           : QStringLiteral("Start Quality Assurance Test"));
+}
+
+}  // namespace
 
 void TfrmMain::btnStartQATClick(QObject* sender) {
     // Without a sender (window creation) this only puts the controls in their idle state.
-    if (QATestActive || sender == nullptr) StopQATest();
+    if (QATestActive || sender == nullptr) {
+        StopQATest();
+        return;
+    }
+    if (frmZavAssign != nullptr && !frmZavAssign->IsSynced() &&
+        ShowMessageAt(this, MessageKind::Warning,
+                      QStringLiteral("ZAV Assignments have been modified\nor not uploaded? Start "
+                                     "test Anyway?"),
+                      kButtonYes | kButtonNo, 124, 60) != kButtonYes)
+        return;
+
+    QATestActive = true;
+    SetStartButton(*this, true);
+    gbxTest->setEnabled(false);
+    // The button is only enabled while automatic updates are off, so this only makes sure.
+    cbxAutoUpdate->setChecked(false);
+    cbxAutoUpdate->setEnabled(false);
+    ResetStatistics();
+    mmoResults->clear();
+    // A run ended by failed retries leaves the count at its limit; the new run starts afresh.
+    RetryCount = 0;
+
+    const std::uint16_t transaction = SendDeviceRequest(
+        kTargetTests, 0, kCodeResetResults, kFlagReplyExpected, DeviceAddress, 0, nullptr);
+    if (transaction != 0 && RegisterReplyHandler(DeviceAddress, OnQAResetReply, transaction) == 0)
+        return;
+    // Nothing went out, so no answer will ever move the run on: say so and stay idle.
+    StopQATest();
+    Messages().Beep();
+    ShowMessageAt(this, MessageKind::Error,
+                  QStringLiteral("Could not send the reset results command. QA Test not started."),
+                  kButtonOk, 110, 50);
 }
 
 void TfrmMain::StopQATest() {
@@ -24,11 +250,7 @@ void TfrmMain::StopQATest() {
     ShowCountdown(-1);  // hidden together with the timer
     ShowDebugCounters();
     QATestActive = false;
-    btnStartQAT->setText(QStringLiteral("Start Test"));
-    QFont font = btnStartQAT->font();
-    font.setBold(true);
-    btnStartQAT->setFont(font);
-    btnStartQAT->setToolTip(QStringLiteral("Start Quality Assurance Test"));
+    SetStartButton(*this, false);
 }
 
 void TfrmMain::edNumTestsExit() { CommitIntegerField(edNumTests, QACycles); }
@@ -39,16 +261,14 @@ bool TfrmMain::edNumTestsKeyPress(int key) {
     return true;
 }
 
-void TfrmMain::OnQAResetReply(DeviceFrame*, ReplyContext&) {}
-
-void TfrmMain::OnStartTestReply(DeviceFrame*, ReplyContext&) {
-    if (frmMain) frmMain->btnTest->setEnabled(true);
+void TfrmMain::OnQAResetReply(DeviceFrame* frame, ReplyContext&) {
+    if (frmMain) QAResetReply(*frmMain, frame);
 }
 
-void TfrmMain::OnQAResultsReply(DeviceFrame*, ReplyContext&) {
-    TfrmMain* window = frmMain;
-    if (window == nullptr) return;
-    window->ResultsPending = false;
-    window->ShowDebugCounters();
-    window->btnTestResults->setEnabled(true);
+void TfrmMain::OnStartTestReply(DeviceFrame* frame, ReplyContext&) {
+    if (frmMain) QAStartTestReply(*frmMain, frame);
+}
+
+void TfrmMain::OnQAResultsReply(DeviceFrame* frame, ReplyContext&) {
+    if (frmMain) QAResultsReply(*frmMain, frame);
 }

@@ -21,11 +21,25 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
                                    : sizeof buffer - 1);
 }
 
-std::string LevelText(std::int16_t raw, const char* none) {
+}  // namespace
+
+std::string FormatLevel(std::int16_t raw, const char* none) {
     return raw == kNoLevel ? std::string(none) : Format("%8.2f", LevelDbu(raw));
 }
 
-}  // namespace
+std::string FormatStatsColumns(const StatEntry* stats) {
+    if (stats == nullptr || stats->count <= 1) return {};
+    return Format("%6u%8.3f%7.3f", static_cast<unsigned>(stats->count), stats->mean,
+                  stats->StdDev());
+}
+
+const StatEntry* RecordStatistics(const ResultsHeader& header, const ResultRecord& record,
+                                  int index, bool tracking, ResultStatistics& stats) {
+    if (!tracking || record.reading == kNoLevel) return nullptr;
+    const bool feed = FeedsStatistics(header.testsRan, record.unfilteredCode, header.serialWord,
+                                      stats.LastSerial);
+    return stats.UpdateStatistics(index, LevelDbu(record.reading), feed);
+}
 
 ResultsHeader ReadResultsHeader(const std::uint8_t* bytes) {
     return {U16(bytes), U16(bytes + 2), U16(bytes + 4), U16(bytes + 6), U16(bytes + 8)};
@@ -91,14 +105,12 @@ std::vector<std::string> FormatReportHeadings(const ResultsHeader& header, bool 
 std::string FormatReportLine(unsigned item, const ResultRecord& record, const StatEntry* stats) {
     std::string line = Format("%4u%7.2f%4u%5u  ", item, record.deltaTime / 16.0,
                               unsigned{record.channel}, unsigned{record.branch});
-    line += LevelText(record.setLevel, "  NO SET");
-    line += LevelText(record.reading, "  UNKNWN");
+    line += FormatLevel(record.setLevel, "  NO SET");
+    line += FormatLevel(record.reading, "  UNKNWN");
     line += Format("  %s%5u  %s%5u", ResultWord(record.unfilteredCode),
                    unsigned{record.unfilteredFaults}, ResultWord(record.filteredCode),
                    unsigned{record.filteredFaults});
-    if (stats && stats->count > 1)
-        line += Format("%6u%8.3f%7.3f", static_cast<unsigned>(stats->count), stats->mean,
-                       stats->StdDev());
+    line += FormatStatsColumns(stats);
     return line;
 }
 
@@ -114,12 +126,7 @@ RenderedPage RenderResultsPage(const ResultsPage& page, std::uint16_t startIndex
     for (std::size_t i = 0; i < page.records.size(); ++i) {
         const ResultRecord& record = page.records[i];
         const int index = startIndex + static_cast<int>(i);
-        const StatEntry* entry = nullptr;
-        if (tracking && record.reading != kNoLevel) {
-            const bool feed = FeedsStatistics(page.header.testsRan, record.unfilteredCode,
-                                              page.header.serialWord, stats.LastSerial);
-            entry = stats.UpdateStatistics(index, LevelDbu(record.reading), feed);
-        }
+        const StatEntry* entry = RecordStatistics(page.header, record, index, tracking, stats);
         out.lines.push_back(FormatReportLine(static_cast<unsigned>(index + 1), record, entry));
         if (IsFaultCode(record.unfilteredCode)) ++out.faults;
     }

@@ -58,6 +58,16 @@ const char* ResultWord(std::uint8_t code);
 inline bool IsFaultCode(std::uint8_t code) { return code >= 3; }
 inline double LevelDbu(std::int16_t raw) { return raw / 128.0; }
 
+// A level column: `none` for a level without value, else "%8.2f" of the level in dBu.
+std::string FormatLevel(std::int16_t raw, const char* none);
+// The statistics columns (count, mean, standard deviation); empty without an entry or below two
+// samples.
+std::string FormatStatsColumns(const StatEntry* stats);
+// The statistics entry of the record at list position `index` while tracking, fed first under
+// the feed rule; nullptr when not tracking, without a reading, or beyond the table.
+const StatEntry* RecordStatistics(const ResultsHeader& header, const ResultRecord& record,
+                                  int index, bool tracking, ResultStatistics& stats);
+
 // "Serial Number: ..., Tests Ran ..., Last at yyyy/mm/dd hh:mm:ss"
 std::string FormatSerialLine(const ResultsHeader& header);
 // The four heading lines of a report (serial line, empty line, two column-heading lines).

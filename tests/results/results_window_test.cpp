@@ -191,10 +191,11 @@ TEST_F(Results, QaRunRoutesRepliesToItsOwnHandlers) {
     EXPECT_TRUE(messages.Shown().empty());
     for (const std::string& line : MemoLines())
         EXPECT_EQ(line.find("Delta"), std::string::npos) << line;
-    EXPECT_TRUE(window->btnTest->isEnabled());
+    EXPECT_EQ(Sent(0x0C01), 2u);  // the run went on to its next test, which holds "Test"
     EXPECT_TRUE(window->btnTestResults->isEnabled());
     window->btnStartQATClick(window->btnStartQAT);  // stop
     EXPECT_FALSE(window->QATestActive);
+    EXPECT_TRUE(window->btnTest->isEnabled());
 }
 
 TEST_F(Results, QaControlsStartIdle) {
