@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTimer>
 #include <optional>
@@ -63,10 +64,21 @@ std::uint16_t SendQAResultsRequest(TfrmMain& window) {
     return transaction;
 }
 
+// Appends an empty line and then `line`. An empty memo gets its empty line too (appending to
+// it would fill its one empty line instead), so the line always stands apart.
+void AppendEndLine(QPlainTextEdit* memo, const std::string& line) {
+    const QString text = QString::fromStdString(line);
+    if (memo->document()->isEmpty()) {
+        memo->setPlainText(QStringLiteral("\n") + text);
+    } else {
+        memo->appendPlainText(QString());
+        memo->appendPlainText(text);
+    }
+}
+
 // Ends the run with a line under the report.
 void TerminateRun(TfrmMain& window, const std::string& line) {
-    window.mmoResults->appendPlainText(QString());
-    window.mmoResults->appendPlainText(QString::fromStdString(line));
+    AppendEndLine(window.mmoResults, line);
     window.StopQATest();
     Messages().Beep();
 }
@@ -166,9 +178,7 @@ void QAResultsReply(TfrmMain& window, DeviceFrame* frame) {
         }
         window.Stats.LastSerial = page.header.serialWord;
         if (page.header.testsRan >= window.QACycles) {
-            window.mmoResults->appendPlainText(QString());
-            window.mmoResults->appendPlainText(
-                QString::fromStdString(FormatQASummary(QAModuleFaults)));
+            AppendEndLine(window.mmoResults, FormatQASummary(QAModuleFaults));
             window.StopQATest();
             Messages().Beep();
         }
