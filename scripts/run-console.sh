@@ -12,7 +12,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 scripts/install-deps.sh
-scripts/build.sh build
+TARGETS="zav-test-viewer zav-device-sim" scripts/build.sh build RelWithDebInfo
 
 log="$root/build/device-sim.log"
 build/sim/zav-device-sim --address 127.0.0.1 --state "$root/build/device-state.txt" "$@" >"$log" 2>&1 &
