@@ -133,12 +133,12 @@ void QAStartTestReply(TfrmMain& window, DeviceFrame* frame) {
 }
 
 void QAResultsReply(TfrmMain& window, DeviceFrame* frame) {
-    window.ResultsPending = false;
     if (!window.QATestActive) {
-        window.ShowDebugCounters();
+        // ResultsPending was cleared by the stop and may by now belong to automatic updates.
         window.btnTestResults->setEnabled(true);
         return;
     }
+    window.ResultsPending = false;
 
     if (frame == nullptr) {
         if (window.RetryCount < kMaxRetries) {
@@ -257,6 +257,9 @@ void TfrmMain::StopQATest() {
     btnTest->setEnabled(true);
     gbxTest->setEnabled(true);
     cbxAutoUpdate->setEnabled(true);
+    // With the timer stopped no one waits for the run's read any more; left set, the flag
+    // would hold back the first automatic update after the run.
+    ResultsPending = false;
     ShowCountdown(-1);  // hidden together with the timer
     ShowDebugCounters();
     QATestActive = false;

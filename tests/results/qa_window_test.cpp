@@ -490,6 +490,29 @@ TEST_F(QaRun, RepliesArrivingAfterStopDoNotCarryTheRunOn) {
     }
 }
 
+TEST_F(QaRun, StopWhileReadingLeavesAutomaticUpdatesFree) {
+    StartAndQueueFirstTest();
+    TickToRead();
+    const int qaRead = link.FindLast(kRead);
+    ASSERT_TRUE(window->ResultsPending);
+    window->btnStartQAT->click();
+    EXPECT_FALSE(window->ResultsPending);
+    EXPECT_EQ(window->lblDebugPending->text(), "F");
+
+    window->cbxAutoUpdate->setChecked(true);
+    window->cbxAutoUpdateClick();
+    Tick();
+    ASSERT_EQ(Sent(kRead), 2u);
+    const int autoRead = link.FindLast(kRead);
+    NoReply(qaRead);  // the run's read times out now: it must not end the update's request
+    EXPECT_TRUE(window->ResultsPending);
+    Tick();
+    Reply(ResultsPayload(HeaderFor(1, 1, 1), {Unit(1)}), 0, autoRead);
+    EXPECT_FALSE(window->ResultsPending);
+    EXPECT_EQ(window->UpdateCountdown, 2);  // one period (3) from the request, a tick ago
+    EXPECT_EQ(MemoLines()[2].substr(0, 11), "      Delta");
+}
+
 TEST_F(QaRun, ResetReplyFailures) {
     // No answer ends the run; an error status is reported and the run waits for "Stop Test".
     Start();
