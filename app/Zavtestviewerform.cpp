@@ -77,7 +77,7 @@ void TfrmMain::FormShow() {
     SetWindowPoster(PostFrameToWindow);
     // A transport that fails to open leaves every later send returning 0; nothing is shown.
     OpenDeviceLink(1, 0);
-    LocalNodeId = ComputeLocalNodeId(DeviceLinkHandle(), HostAddressLastOctet());
+    SetLocalNodeId(ComputeLocalNodeId(DeviceLinkHandle(), HostAddressLastOctet()));
 
     edUpdatePeriod->setModified(true);
     edUpdatePeriodExit();

@@ -1,8 +1,14 @@
 // The link to the network transport: one handle and one receiver registration, held for the run.
+#include <atomic>
+
 #include "protocol/device_protocol.h"
 #include "protocol/transport_binding.h"
 
-std::uint16_t LocalNodeId = 0;
+alignas(std::atomic_ref<std::uint16_t>::required_alignment) std::uint16_t LocalNodeId = 0;
+
+void SetLocalNodeId(std::uint16_t nodeId) {
+    std::atomic_ref<std::uint16_t>(LocalNodeId).store(nodeId, std::memory_order_relaxed);
+}
 
 namespace {
 

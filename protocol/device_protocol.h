@@ -13,7 +13,10 @@
 struct TransportMessage;
 
 // This station's node id, put into the sourceNode of every request; computed at start-up.
+// Read it freely on the window thread; set it with SetLocalNodeId, since the transport's thread
+// reads it too.
 extern std::uint16_t LocalNodeId;
+void SetLocalNodeId(std::uint16_t nodeId);
 
 inline constexpr int kFramePoolSize = 50;
 inline constexpr int kRequestTableSize = 10;

@@ -73,7 +73,10 @@ void SetWindowPoster(WindowPoster poster) { windowPoster.store(poster); }
 int ForwardToWindow(DeviceFrame* frame) {
     if (frame == nullptr) return 2;
     // This station's own message coming back.
-    if (frame->sourceNode == LocalNodeId) return 2;
+    // LocalNodeId is set on the window thread once the link is open, while this may already run.
+    const std::uint16_t localNode =
+        std::atomic_ref<std::uint16_t>(LocalNodeId).load(std::memory_order_relaxed);
+    if (frame->sourceNode == localNode) return 2;
     const WindowPoster poster = windowPoster.load();
     if (poster == nullptr) return 2;
     poster(frame);
