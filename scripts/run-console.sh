@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: run this from a desktop session, or under a virtual display with: xvfb-run -a $0" >&2
+  echo "No display found: run this from a desktop session, or under a virtual display with: xvfb-run -a $0 (Debian package xvfb)" >&2
   exit 1
 fi
 
