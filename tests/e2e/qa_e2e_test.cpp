@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Ending::Summary, "QA Test Finished. There are no modules with faults.", 30000},
         // A test that outlasts the update period: the results are asked for again after five
         // seconds, and the run completes.
-        FaultCase{"DeviceStillTesting", "127.0.0.76", {"--test-seconds", "1.5", "--verbose"}, 1,
+        FaultCase{"DeviceStillTesting", "127.0.0.76", {"--test-seconds", "2.5", "--verbose"}, 1,
                   Ending::Summary, "QA Test Finished. There are no modules with faults.", 20000,
                   0, 2},
         // A share of all replies lost. With this seed the replies to the first read, the
