@@ -5,48 +5,15 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QTableWidget>
-#include <cstdlib>
-#include <memory>
 
-#include "app/Zavtestviewerform.h"
-#include "assign/Zavassignform.h"
-#include "protocol/transport_binding.h"
-#include "tests/support/scripted_messages.h"
-#include "tests/support/sim_process.h"
-#include "tests/support/wait.h"
+#include "tests/e2e/console_with_device.h"
 
 namespace {
 
 constexpr int kTransferWaitMs = 15000;
 
-class AssignEndToEnd : public ::testing::Test {
+class AssignEndToEnd : public ConsoleWithDevice {
 protected:
-    void Start(const std::string& address, std::vector<std::string> simOptions) {
-        simOptions.insert(simOptions.begin(), {"--address", address, "--port", "0"});
-        sim_ = std::make_unique<SimProcess>(simOptions);
-        ASSERT_TRUE(sim_->Start()) << sim_->Output();
-        setenv("KVRNET_DEVICE_PORT", std::to_string(sim_->Port()).c_str(), 1);
-        CloseDeviceLink();
-        SetTransportBackend(nullptr);
-        main_ = std::make_unique<TfrmMain>();
-        frmMain = main_.get();
-        assign_ = std::make_unique<TfrmZavAssign>();
-        frmZavAssign = assign_.get();
-        main_->show();
-        ASSERT_GE(DeviceLinkHandle(), 0);
-        main_->ApplyDeviceIdentity(QString::fromStdString(address), QString());
-    }
-
-    void TearDown() override {
-        CloseDeviceLink();
-        frmZavAssign = nullptr;
-        assign_.reset();
-        frmMain = nullptr;
-        main_.reset();
-        if (sim_) sim_->Stop();
-        unsetenv("KVRNET_DEVICE_PORT");
-    }
-
     TfrmZavAssign& W() { return *assign_; }
     AssignmentTable& T() { return assign_->Table; }
     bool ControlsEnabled() { return W().gbxEdit->isEnabled() && W().gbxTableOptions->isEnabled(); }
@@ -61,15 +28,10 @@ protected:
         W().sgModuleList->item(row - 1, column)->setText(text);
         W().sgModuleListExit();
     }
-
-    ScriptedMessages messages_;
-    std::unique_ptr<SimProcess> sim_;
-    std::unique_ptr<TfrmMain> main_;
-    std::unique_ptr<TfrmZavAssign> assign_;
 };
 
 TEST_F(AssignEndToEnd, EditedTableComesBackFromTheDevice) {
-    Start("127.0.0.50", {"--units", "20", "--max-block", "200"});
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.50", {"--units", "20", "--max-block", "200"}));
 
     ASSERT_TRUE(Transfer(&TfrmZavAssign::btnUploadClick)) << sim_->Output();
     EXPECT_TRUE(messages_.Shown().empty()) << messages_.LastText().toStdString();
@@ -110,7 +72,8 @@ TEST_F(AssignEndToEnd, EditedTableComesBackFromTheDevice) {
 TEST_F(AssignEndToEnd, DroppedReplyMidTransferEndsUploadWithButtonsBack) {
     // Eight records a block; with this seed the simulator loses half of its replies, the first
     // of them being the fourth.
-    Start("127.0.0.51", {"--units", "36", "--max-block", "64", "--drop", "0.5", "--seed", "12"});
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.51", {"--units", "36", "--max-block", "64", "--drop",
+                                                 "0.5", "--seed", "12"}));
     ASSERT_TRUE(Transfer(&TfrmZavAssign::btnUploadClick)) << sim_->Output();
     ASSERT_EQ(messages_.Shown().size(), 1u);
     EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
@@ -123,7 +86,7 @@ TEST_F(AssignEndToEnd, DroppedReplyMidTransferEndsUploadWithButtonsBack) {
 }
 
 TEST_F(AssignEndToEnd, DeviceRefusingTheTableIsReported) {
-    Start("127.0.0.52", {"--units", "4", "--error", "0x0C01=4"});
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.52", {"--units", "4", "--error", "0x0C01=4"}));
     ASSERT_TRUE(Transfer(&TfrmZavAssign::btnUploadClick)) << sim_->Output();
     ASSERT_EQ(T().count, 4);
     Type(4, 2, "777");

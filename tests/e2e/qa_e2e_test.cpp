@@ -10,16 +10,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
-#include <cstdlib>
 #include <iostream>
-#include <memory>
 
-#include "app/Zavtestviewerform.h"
-#include "assign/Zavassignform.h"
-#include "protocol/transport_binding.h"
-#include "tests/support/scripted_messages.h"
-#include "tests/support/sim_process.h"
-#include "tests/support/wait.h"
+#include "tests/e2e/console_with_device.h"
 
 namespace {
 
@@ -37,34 +30,8 @@ struct ModuleLine {
     int faults = 0;
 };
 
-class QaEndToEnd : public ::testing::Test {
+class QaEndToEnd : public ConsoleWithDevice {
 protected:
-    void Start(const std::string& address, std::vector<std::string> simOptions) {
-        simOptions.insert(simOptions.begin(), {"--address", address, "--port", "0"});
-        sim_ = std::make_unique<SimProcess>(simOptions);
-        ASSERT_TRUE(sim_->Start()) << sim_->Output();
-        setenv("KVRNET_DEVICE_PORT", std::to_string(sim_->Port()).c_str(), 1);
-        CloseDeviceLink();
-        SetTransportBackend(nullptr);
-        window_ = std::make_unique<TfrmMain>();
-        frmMain = window_.get();
-        assign_ = std::make_unique<TfrmZavAssign>();
-        frmZavAssign = assign_.get();
-        window_->show();
-        ASSERT_GE(DeviceLinkHandle(), 0);
-        window_->ApplyDeviceIdentity(QString::fromStdString(address), QString());
-    }
-
-    void TearDown() override {
-        CloseDeviceLink();  // before the window goes, so no completion runs into it
-        frmZavAssign = nullptr;
-        assign_.reset();
-        frmMain = nullptr;
-        window_.reset();
-        if (sim_) sim_->Stop();
-        unsetenv("KVRNET_DEVICE_PORT");
-    }
-
     // Types a value into a field and leaves it with Enter, as the engineer does.
     static void Enter(QLineEdit* field, bool (TfrmMain::*keyPress)(int), TfrmMain& window,
                       const QString& text) {
@@ -76,15 +43,12 @@ protected:
     // Presses "Start Test" with a one-second update period and waits (bounded) for the run to
     // end; false when it was still running at the limit.
     bool RunQA(int cycles, int timeoutMs) {
-        Enter(window_->edUpdatePeriod, &TfrmMain::edUpdatePeriodKeyPress, *window_, "1");
-        Enter(window_->edNumTests, &TfrmMain::edNumTestsKeyPress, *window_,
-              QString::number(cycles));
-        window_->btnStartQAT->click();
-        if (!window_->QATestActive) return true;  // ended at once
-        return WaitUntil([&] { return !window_->QATestActive; }, timeoutMs);
+        Enter(main_->edUpdatePeriod, &TfrmMain::edUpdatePeriodKeyPress, *main_, "1");
+        Enter(main_->edNumTests, &TfrmMain::edNumTestsKeyPress, *main_, QString::number(cycles));
+        main_->btnStartQAT->click();
+        if (!main_->QATestActive) return true;  // ended at once
+        return WaitUntil([&] { return !main_->QATestActive; }, timeoutMs);
     }
-
-    QStringList Memo() const { return window_->mmoResults->toPlainText().split('\n'); }
 
     std::vector<ModuleLine> ModuleLines() const {
         std::vector<ModuleLine> lines;
@@ -99,22 +63,17 @@ protected:
     }
 
     std::string Dump() const {
-        return "memo:\n" + window_->mmoResults->toPlainText().toStdString() +
+        return "memo:\n" + main_->mmoResults->toPlainText().toStdString() +
                "\nmessages: " + std::to_string(messages_.Shown().size()) + " last: " +
                messages_.LastText().toStdString() + "\nsim:\n" + sim_->Output();
     }
-
-    ScriptedMessages messages_;
-    std::unique_ptr<SimProcess> sim_;
-    std::unique_ptr<TfrmMain> window_;
-    std::unique_ptr<TfrmZavAssign> assign_;
 };
 
 TEST_F(QaEndToEnd, ThreeCyclesEndWithTheSummaryAndEachModuleUnderItsAddress) {
     // Ten units (channel 1 branches 1-8, channel 2 branches 1-2), two of them faulty, four
     // records per reply so that every report takes three pages.
-    Start("127.0.0.70", {"--units", "10", "--unset", "0", "--faulty", "2", "--test-seconds", "0.2",
-                         "--max-records", "4"});
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.70", {"--units", "10", "--unset", "0", "--faulty", "2",
+                                                 "--test-seconds", "0.2", "--max-records", "4"}));
     assign_->btnUploadClick();
     ASSERT_TRUE(WaitUntil([&] { return !assign_->TransferRunning(); }, 10000)) << Dump();
     ASSERT_TRUE(assign_->IsSynced());
@@ -154,9 +113,9 @@ TEST_F(QaEndToEnd, ThreeCyclesEndWithTheSummaryAndEachModuleUnderItsAddress) {
     const QRegularExpression threeSamples("     3 +-?\\d+\\.\\d{3} +\\d+\\.\\d{3}$");
     EXPECT_TRUE(threeSamples.match(memo[4]).hasMatch() || lines[0].faults != 0)
         << memo[4].toStdString();
-    EXPECT_EQ(window_->MissedCount, 0);
-    EXPECT_FALSE(window_->tmrUpdate->isActive());
-    EXPECT_TRUE(window_->gbxTest->isEnabled());
+    EXPECT_EQ(main_->MissedCount, 0);
+    EXPECT_FALSE(main_->tmrUpdate->isActive());
+    EXPECT_TRUE(main_->gbxTest->isEnabled());
 }
 
 // How a run against a misbehaving Device may end.
@@ -193,7 +152,7 @@ TEST_P(QaFaultEndToEnd, RunEndsAndSaysHow) {
     const FaultCase& c = GetParam();
     std::vector<std::string> options = {"--units", "5", "--unset", "0", "--test-seconds", "0.2"};
     options.insert(options.end(), c.simOptions.begin(), c.simOptions.end());
-    Start(c.address, options);
+    ASSERT_NO_FATAL_FAILURE(Start(c.address, options));
     assign_->SetSynced(true);
 
     QElapsedTimer clock;
@@ -224,9 +183,9 @@ TEST_P(QaFaultEndToEnd, RunEndsAndSaysHow) {
     EXPECT_GE(Occurrences(sim_->Output(), "reply dropped"), c.minDropped) << Dump();
     EXPECT_GE(Occurrences(sim_->Output(), "code 0x0C0A "), c.minReads) << Dump();
     EXPECT_EQ(messages_.Beeps(), 1) << Dump();
-    EXPECT_FALSE(window_->tmrUpdate->isActive());
-    EXPECT_TRUE(window_->gbxTest->isEnabled());
-    EXPECT_TRUE(window_->btnTestResults->isEnabled());
+    EXPECT_FALSE(main_->tmrUpdate->isActive());
+    EXPECT_TRUE(main_->gbxTest->isEnabled());
+    EXPECT_TRUE(main_->btnTestResults->isEnabled());
     // The run is over: nothing more goes to the Device (its log of the last exchange may
     // still be on its way).
     PumpEvents(300);

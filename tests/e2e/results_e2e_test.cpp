@@ -10,15 +10,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
-#include <cstdlib>
-#include <memory>
+#include <utility>
 
-#include "app/Zavtestviewerform.h"
-#include "assign/Zavassignform.h"
-#include "protocol/transport_binding.h"
-#include "tests/support/scripted_messages.h"
-#include "tests/support/sim_process.h"
-#include "tests/support/wait.h"
+#include "tests/e2e/console_with_device.h"
 
 namespace {
 
@@ -34,52 +28,30 @@ struct ReportRecord {
     int faults = 0;
 };
 
-class ResultsEndToEnd : public ::testing::Test {
+class ResultsEndToEnd : public ConsoleWithDevice {
 protected:
     void Start(const std::string& address, std::vector<std::string> simOptions) {
-        simOptions.insert(simOptions.begin(), {"--address", address, "--port", "0"});
-        sim_ = std::make_unique<SimProcess>(simOptions);
-        ASSERT_TRUE(sim_->Start()) << sim_->Output();
-        setenv("KVRNET_DEVICE_PORT", std::to_string(sim_->Port()).c_str(), 1);
-        CloseDeviceLink();
-        SetTransportBackend(nullptr);
-        window_ = std::make_unique<TfrmMain>();
-        frmMain = window_.get();
-        assign_ = std::make_unique<TfrmZavAssign>();
-        frmZavAssign = assign_.get();
-        window_->show();
-        ASSERT_GE(DeviceLinkHandle(), 0);
-        window_->ApplyDeviceIdentity(QString::fromStdString(address), QString());
-        window_->tmrUpdate->setInterval(3600 * 1000);  // ticks are driven by the tests
-    }
-
-    void TearDown() override {
-        CloseDeviceLink();  // before the window goes, so no completion runs into it
-        frmZavAssign = nullptr;
-        assign_.reset();
-        frmMain = nullptr;
-        window_.reset();
-        if (sim_) sim_->Stop();
-        unsetenv("KVRNET_DEVICE_PORT");
+        ASSERT_NO_FATAL_FAILURE(ConsoleWithDevice::Start(address, std::move(simOptions)));
+        main_->tmrUpdate->setInterval(3600 * 1000);  // ticks are driven by the tests
     }
 
     // "Test" and the queued-serial box that answers it.
     void QueueTest() {
         const std::size_t before = messages_.Shown().size();
-        window_->btnTestEnter();
-        window_->btnTest->click();
+        main_->btnTestEnter();
+        main_->btnTest->click();
         ASSERT_TRUE(WaitUntil([&] { return messages_.Shown().size() > before; }, 5000))
             << sim_->Output();
         EXPECT_TRUE(messages_.LastText().startsWith("Device queued test serial number "))
             << messages_.LastText().toStdString();
-        EXPECT_TRUE(window_->btnTest->isEnabled());
+        EXPECT_TRUE(main_->btnTest->isEnabled());
     }
 
     // "Get Results" and the whole result set, all pages.
     void GetResults() {
-        window_->btnTestResults->click();
-        ASSERT_FALSE(window_->btnTestResults->isEnabled()) << "the request was not sent";
-        ASSERT_TRUE(WaitUntil([&] { return window_->btnTestResults->isEnabled(); }, 8000))
+        main_->btnTestResults->click();
+        ASSERT_FALSE(main_->btnTestResults->isEnabled()) << "the request was not sent";
+        ASSERT_TRUE(WaitUntil([&] { return main_->btnTestResults->isEnabled(); }, 8000))
             << sim_->Output();
     }
 
@@ -89,13 +61,11 @@ protected:
         clock.start();
         do {
             GetResults();
-            if (window_->lblTestActive->isHidden()) return;
+            if (main_->lblTestActive->isHidden()) return;
             PumpEvents(200);
         } while (clock.elapsed() < timeoutMs);
         FAIL() << "the Device kept reporting a test in progress";
     }
-
-    QStringList Memo() const { return window_->mmoResults->toPlainText().split('\n'); }
 
     std::vector<ReportRecord> Records() const {
         std::vector<ReportRecord> records;
@@ -110,18 +80,13 @@ protected:
         }
         return records;
     }
-
-    ScriptedMessages messages_;
-    std::unique_ptr<SimProcess> sim_;
-    std::unique_ptr<TfrmMain> window_;
-    std::unique_ptr<TfrmZavAssign> assign_;
 };
 
 TEST_F(ResultsEndToEnd, TestThenReportListsEveryUnitOverSeveralPages) {
     // 12 units of the default table: channel 1 branches 1-8, channel 2 branches 1-4; five
     // records per reply, so the report takes three pages.
-    Start("127.0.0.40", {"--units", "12", "--unset", "0", "--test-seconds", "0.2",
-                         "--max-records", "5"});
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.40", {"--units", "12", "--unset", "0", "--test-seconds",
+                                                 "0.2", "--max-records", "5"}));
     QueueTest();
     EXPECT_EQ(messages_.LastText(), "Device queued test serial number 1");
     GetFinishedResults();
@@ -131,7 +96,7 @@ TEST_F(ResultsEndToEnd, TestThenReportListsEveryUnitOverSeveralPages) {
         << memo[0].toStdString();
     EXPECT_EQ(memo[1], "");
     const auto records = Records();
-    ASSERT_EQ(records.size(), 12u) << window_->mmoResults->toPlainText().toStdString();
+    ASSERT_EQ(records.size(), 12u) << main_->mmoResults->toPlainText().toStdString();
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ReportRecord& r = records[i];
         SCOPED_TRACE(memo[static_cast<int>(4 + i)].toStdString());
@@ -147,21 +112,22 @@ TEST_F(ResultsEndToEnd, TestThenReportListsEveryUnitOverSeveralPages) {
 }
 
 TEST_F(ResultsEndToEnd, TestInProgressShowsTheLabelThenTheFinishedResults) {
-    Start("127.0.0.41", {"--units", "4", "--test-seconds", "2.5"});
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.41", {"--units", "4", "--test-seconds", "2.5"}));
     QueueTest();
     GetResults();
-    EXPECT_FALSE(window_->lblTestActive->isHidden());
+    EXPECT_FALSE(main_->lblTestActive->isHidden());
     EXPECT_TRUE(Memo()[0].startsWith("Serial Number: 0, Tests Ran 0, ")) << Memo()[0].toStdString();
     for (const ReportRecord& r : Records()) EXPECT_EQ(r.reading, "UNKNWN");
 
     GetFinishedResults();
-    EXPECT_TRUE(window_->lblTestActive->isHidden());
+    EXPECT_TRUE(main_->lblTestActive->isHidden());
     EXPECT_TRUE(Memo()[0].startsWith("Serial Number: 1, Tests Ran 1, ")) << Memo()[0].toStdString();
     EXPECT_EQ(Records().size(), 4u);
 }
 
 TEST_F(ResultsEndToEnd, ResetResultsEmptiesTheFaultCounts) {
-    Start("127.0.0.42", {"--units", "6", "--unset", "0", "--faulty", "2", "--test-seconds", "0.1"});
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.42", {"--units", "6", "--unset", "0", "--faulty", "2",
+                                                 "--test-seconds", "0.1"}));
     QueueTest();
     GetFinishedResults();
     QueueTest();
@@ -176,7 +142,7 @@ TEST_F(ResultsEndToEnd, ResetResultsEmptiesTheFaultCounts) {
     EXPECT_EQ(faulty, 2);
 
     messages_.QueueAnswer(kButtonYes);
-    window_->btnFlushResults->click();
+    main_->btnFlushResults->click();
     EXPECT_EQ(messages_.LastText(), "Reset all test results and fault counts?");
     GetResults();
     EXPECT_TRUE(Memo()[0].contains("Tests Ran 0")) << Memo()[0].toStdString();
@@ -186,19 +152,19 @@ TEST_F(ResultsEndToEnd, ResetResultsEmptiesTheFaultCounts) {
 }
 
 TEST_F(ResultsEndToEnd, DroppedReplyToATimerRequestShowsNoMessage) {
-    Start("127.0.0.43", {"--units", "3", "--drop-code", "0x0C0A"});
-    window_->mmoResults->setPlainText("previous report");
-    window_->cbxAutoUpdate->setChecked(true);
-    window_->cbxAutoUpdateClick();
-    window_->tmrUpdateTimer();  // the first request goes out on the first tick
-    ASSERT_TRUE(window_->ResultsPending);
-    ASSERT_FALSE(window_->btnTestResults->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.43", {"--units", "3", "--drop-code", "0x0C0A"}));
+    main_->mmoResults->setPlainText("previous report");
+    main_->cbxAutoUpdate->setChecked(true);
+    main_->cbxAutoUpdateClick();
+    main_->tmrUpdateTimer();  // the first request goes out on the first tick
+    ASSERT_TRUE(main_->ResultsPending);
+    ASSERT_FALSE(main_->btnTestResults->isEnabled());
     // The transport's time-out ends the request; its failure is not shown.
-    ASSERT_TRUE(WaitUntil([&] { return !window_->ResultsPending; }, kReplyTimeoutMs + 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !main_->ResultsPending; }, kReplyTimeoutMs + 3000));
     EXPECT_TRUE(messages_.Shown().empty()) << messages_.LastText().toStdString();
-    EXPECT_EQ(window_->UpdateCountdown, 60);
-    EXPECT_TRUE(window_->btnTestResults->isEnabled());
-    EXPECT_EQ(window_->mmoResults->toPlainText(), "previous report");
+    EXPECT_EQ(main_->UpdateCountdown, 60);
+    EXPECT_TRUE(main_->btnTestResults->isEnabled());
+    EXPECT_EQ(main_->mmoResults->toPlainText(), "previous report");
 }
 
 }  // namespace

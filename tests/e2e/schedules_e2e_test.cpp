@@ -10,53 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <cstdlib>
-#include <memory>
 
-#include "app/Zavtestviewerform.h"
-#include "assign/Zavassignform.h"
-#include "protocol/transport_binding.h"
-#include "schedules/Zavscheduleform.h"
-#include "tests/support/scripted_messages.h"
-#include "tests/support/sim_process.h"
-#include "tests/support/wait.h"
+#include "tests/e2e/console_with_device.h"
 
 namespace {
 
-class SchedulesEndToEnd : public ::testing::Test {
+class SchedulesEndToEnd : public ConsoleWithDevice {
 protected:
-    // Starts the simulator on `address` with a port of its own, then the console's windows with
-    // the main window pointed at that Device.
-    void Start(const std::string& address, std::vector<std::string> simOptions = {}) {
-        simOptions.insert(simOptions.begin(), {"--address", address, "--port", "0"});
-        sim_ = std::make_unique<SimProcess>(simOptions);
-        ASSERT_TRUE(sim_->Start()) << sim_->Output();
-        setenv("KVRNET_DEVICE_PORT", std::to_string(sim_->Port()).c_str(), 1);
-        CloseDeviceLink();
-        SetTransportBackend(nullptr);
-        main_ = std::make_unique<TfrmMain>();
-        frmMain = main_.get();
-        assign_ = std::make_unique<TfrmZavAssign>();
-        frmZavAssign = assign_.get();
-        schedules_ = std::make_unique<TfrmSchedules>();
-        frmSchedules = schedules_.get();
-        main_->show();
-        ASSERT_GE(DeviceLinkHandle(), 0);
-        main_->ApplyDeviceIdentity(QString::fromStdString(address), QString());
-    }
-
-    void TearDown() override {
-        // The transport stops before the windows go, so no completion runs into them.
-        CloseDeviceLink();
-        frmSchedules = nullptr;
-        schedules_.reset();
-        frmZavAssign = nullptr;
-        assign_.reset();
-        frmMain = nullptr;
-        main_.reset();
-        if (sim_) sim_->Stop();
-        unsetenv("KVRNET_DEVICE_PORT");
-    }
+    SchedulesEndToEnd() : ConsoleWithDevice(Windows::WithScheduleEditor) {}
 
     // Opens the editor from the main window's menu and waits (bounded) for the load to end.
     bool OpenEditor() {
@@ -72,16 +33,10 @@ protected:
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
     }
-
-    ScriptedMessages messages_;
-    std::unique_ptr<SimProcess> sim_;
-    std::unique_ptr<TfrmMain> main_;
-    std::unique_ptr<TfrmZavAssign> assign_;
-    std::unique_ptr<TfrmSchedules> schedules_;
 };
 
 TEST_F(SchedulesEndToEnd, AnAppliedChangeIsReadBackFromTheDevice) {
-    Start("127.0.0.60");
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.60"));
     ASSERT_TRUE(OpenEditor()) << sim_->Output();
     ASSERT_GE(schedules_->RecordsLoaded(), 3);
     ASSERT_NE(schedules_->CurrentRecord(), nullptr) << "a default schedule numbered 8";
@@ -113,7 +68,7 @@ TEST_F(SchedulesEndToEnd, AnAppliedChangeIsReadBackFromTheDevice) {
 // Blocks that end inside a record: the load follows the Device's flags to the end of the table,
 // and Undo reads one record back.
 TEST_F(SchedulesEndToEnd, SmallBlocksAndUndo) {
-    Start("127.0.0.61", {"--max-block", "50"});
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.61", {"--max-block", "50"}));
     ASSERT_TRUE(OpenEditor()) << sim_->Output();
     EXPECT_EQ(schedules_->Loader().RunningTotal(), kScheduleTableBytes);
     EXPECT_EQ(schedules_->RecordsLoaded(), kScheduleSlots);
