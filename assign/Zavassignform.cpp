@@ -83,6 +83,7 @@ TfrmZavAssign::TfrmZavAssign(QWidget* parent) : QWidget(parent, Qt::Window) {
 TfrmZavAssign::~TfrmZavAssign() {
     grid_->onEditEnded = nullptr;
     grid_->onExit = nullptr;
+    grid_->onEditCommitted = nullptr;
 }
 
 void TfrmZavAssign::BuildLayout() {
@@ -167,6 +168,10 @@ void TfrmZavAssign::ConnectHandlers() {
     connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling_) sgModuleListSetEditText(item->column(), item->row() + 1);
     });
+    // The cell's text does not change when the same value is typed again; it is still an edit.
+    grid_->onEditCommitted = [this](int row, int column) {
+        if (!filling_) sgModuleListSetEditText(column, row + 1);
+    };
     grid_->onEditEnded = [this](QAbstractItemDelegate::EndEditHint hint) {
         switch (hint) {
             case QAbstractItemDelegate::EditNextItem:

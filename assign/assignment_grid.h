@@ -16,8 +16,16 @@ public:
     std::function<void(QAbstractItemDelegate::EndEditHint)> onEditEnded;
     // Called when the grid itself loses the focus.
     std::function<void()> onExit;
+    // Called when an in-place editor hands its text to its cell (row and column from 0), also
+    // when the text equals what the cell showed: retyping a value still commits it.
+    std::function<void(int row, int column)> onEditCommitted;
 
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QPersistentModelIndex editing_;  // the cell of the open editor
 };

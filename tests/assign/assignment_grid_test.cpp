@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "tests/assign/assign_fixture.h"
@@ -17,6 +18,23 @@ QStringList RowTexts(TfrmZavAssign& window, int row) {
     QStringList texts;
     for (int column = 0; column < 7; ++column) texts << window.CellText(column, row);
     return texts;
+}
+
+// Opens the in-place editor on a cell, puts text into it and leaves it with Enter.
+void EditInPlace(QTableWidget* grid, int column, int row, const QString& text) {
+    grid->setFocus();
+    grid->setCurrentCell(row - 1, column);
+    grid->editItem(grid->item(row - 1, column));
+    QPointer<QLineEdit> editor;
+    for (QLineEdit* open : grid->viewport()->findChildren<QLineEdit*>())
+        if (open->isVisible()) editor = open;
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &press);
+    // The editor hands over its text from the event loop.
+    ASSERT_TRUE(WaitUntil([&] { return !editor || !editor->isVisible(); }, 2000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
@@ -285,5 +303,28 @@ TEST_F(AssignWindowTest, InPlaceEditIsCommittedWhenLeftWithTabOrEnter) {
         }
         // Let the closed editor go.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(AssignWindowTest, RetypingTheShownValueStillCommitsIt) {
+    // A point id from the Device that is not 10c-2 shows as it is; typing its own point id or
+    // channel again stores its channel's 10c-2. A value that is already normal stays synced.
+    struct Case {
+        int column;
+        const char* typed;
+        int point;
+    };
+    const Case cases[] = {
+        {kPoint, "15", 18}, {kChan, "2", 18}, {kBranch, "1", 15}, {kAddr, "500", 15}};
+    W().show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << c.column << " typed " << c.typed);
+        Load({{15, 1, 500}});
+        W().SetSynced(true);
+        ASSERT_EQ(W().CellText(c.column, 1), c.typed);
+        EditInPlace(W().sgModuleList, c.column, 1, QString::fromLatin1(c.typed));
+        EXPECT_EQ(T().records[0].Point_ID, c.point);
+        EXPECT_EQ(W().IsSynced(), c.point == 15);
+        EXPECT_EQ(W().CellText(kPoint, 1), QString::number(c.point));
     }
 }
