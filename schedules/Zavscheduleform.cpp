@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -317,7 +318,12 @@ bool TfrmSchedules::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && event->type() == QEvent::KeyPress)
         return edEditKeyPress(edit, static_cast<QKeyEvent*>(event)->key());
-    if (edit && event->type() == QEvent::FocusOut) {
+    // Only focus moving between controls of this window leaves an edit: the window losing
+    // activation (another window, a message box) or a popup opening (the edit's own context
+    // menu) leaves the engineer still typing there.
+    if (edit && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         if (edit == edName)
             edNameExit();
         else if (edit == edSequenceNum)

@@ -83,8 +83,8 @@ protected:
         QTest::keyClicks(edit, text);
     }
     static void Enter(QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_Return); }
-    static void Leave(QLineEdit* edit) {
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    static void Leave(QLineEdit* edit, Qt::FocusReason reason = Qt::TabFocusReason) {
+        QFocusEvent out(QEvent::FocusOut, reason);
         QCoreApplication::sendEvent(edit, &out);
     }
 
@@ -297,6 +297,37 @@ TEST_F(ScheduleEditorTest, LeavingAnEditCommitsOnlyWhatWasTyped) {
     Leave(window.medStop);
     EXPECT_EQ(Slot(1).stopTime, 18 * 1800);
     EXPECT_TRUE(window.IsModified());
+}
+
+// A context menu opening on the edit, or another window taking the keyboard, leaves the engineer
+// still typing: the half-typed text must not be committed and reformatted.
+TEST_F(ScheduleEditorTest, OnlyFocusMovingWithinTheWindowCommits) {
+    const struct {
+        const char* name;
+        Qt::FocusReason reason;
+        bool commits;
+    } cases[] = {
+        {"context menu", Qt::PopupFocusReason, false},
+        {"another window", Qt::ActiveWindowFocusReason, false},
+        {"mouse", Qt::MouseFocusReason, true},
+        {"Tab", Qt::TabFocusReason, true},
+        {"Shift+Tab", Qt::BacktabFocusReason, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.hide();
+        ShowAndLoad(ThreeSchedules());
+        Type(window.medStart, "12:3");
+        Leave(window.medStart, c.reason);
+        EXPECT_EQ(window.IsModified(), c.commits);
+        EXPECT_EQ(Slot(1).startTime, c.commits ? 12 * 1800 + 3 * 30 : 1830);
+        EXPECT_EQ(window.medStart->displayText().toStdString(),
+                  c.commits ? "12:03:00" : "12:3_:__");
+        // What was typed is still there to commit when the edit is really left.
+        Leave(window.medStart);
+        EXPECT_EQ(Slot(1).startTime, 12 * 1800 + 3 * 30);
+        EXPECT_TRUE(window.IsModified());
+    }
 }
 
 // ---------------------------------------------------------------- check boxes and buttons
