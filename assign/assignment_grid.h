@@ -9,6 +9,7 @@
 class AssignmentGrid final : public QTableWidget {
 public:
     explicit AssignmentGrid(QWidget* parent = nullptr) : QTableWidget(parent) {}
+    using QTableWidget::edit;
 
     // Called after an edit was written into its cell, before the cursor moves on. The hint
     // tells how the engineer left it: Tab (EditNextItem / EditPreviousItem), Enter
