@@ -414,12 +414,13 @@ void TfrmSchedules::btnUndoClick() {
 }
 
 void TfrmSchedules::ScheduleRecordReloaded(int offset, int count) {
-    ShowCurrentRecord();
     // The answer may come after the engineer moved on to another record; edits made there since
-    // the Undo are still unsent and keep the modified state.
+    // the Undo are still unsent and keep the modified state, and the panel, which already shows
+    // that untouched record, keeps what is being typed in it.
     const int slotStart = currentSlot_ * kScheduleRecordSize;
     const bool currentReloaded =
         currentSlot_ >= 0 && offset < slotStart + kScheduleRecordSize && slotStart < offset + count;
+    if (currentReloaded || currentSlot_ < 0) ShowCurrentRecord();
     if (currentReloaded || !editedSinceReload_) SetModified(false);
 }
 

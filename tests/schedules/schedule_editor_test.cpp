@@ -537,11 +537,16 @@ TEST_F(ScheduleEditorTest, EditsMadeWhileTheOldRecordReloadsStayModified) {
     window.cbxSchedule->setCurrentIndex(1);
     const int reload = LastRead();
     window.cbxMonday->click();
+    window.activateWindow();
+    Type(window.edName, "Half typed");
     link.Reply(static_cast<std::size_t>(reload), 0,
                TableSlice(TableBytes(ThreeSchedules()), 36, 36));
     EXPECT_TRUE(window.IsModified());
     EXPECT_TRUE(window.cbxMonday->isChecked());
     EXPECT_EQ(Slot(2).weekDays, kSunday | kMonday | kSaturday);
+    EXPECT_EQ(window.edName->text().toStdString(), "Half typed") << "the old record's reply keeps the typing";
+    Leave(window.edName);
+    EXPECT_EQ(ScheduleName(Slot(2)), "Half typed");
 }
 
 TEST_F(ScheduleEditorTest, TwoSchedulesWithOneNumber) {
