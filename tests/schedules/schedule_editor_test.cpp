@@ -544,7 +544,8 @@ TEST_F(ScheduleEditorTest, EditsMadeWhileTheOldRecordReloadsStayModified) {
     EXPECT_TRUE(window.IsModified());
     EXPECT_TRUE(window.cbxMonday->isChecked());
     EXPECT_EQ(Slot(2).weekDays, kSunday | kMonday | kSaturday);
-    EXPECT_EQ(window.edName->text().toStdString(), "Half typed") << "the old record's reply keeps the typing";
+    EXPECT_EQ(window.edName->text().toStdString(), "Half typed")
+        << "the old record's reply keeps the typing";
     Leave(window.edName);
     EXPECT_EQ(ScheduleName(Slot(2)), "Half typed");
 }
