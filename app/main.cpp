@@ -1,23 +1,52 @@
 #include <QApplication>
+#include <exception>
 
 #include "app/Zavtestviewerform.h"
+#include "app/user_messages.h"
 #include "assign/Zavassignform.h"
 #include "protocol/device_protocol.h"
 #include "schedules/Zavscheduleform.h"
 
+namespace {
+
+// An exception escaping an event handler is shown in the standard exception box and the program
+// goes on; left to Qt, it would end the process.
+class ConsoleApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            ShowExceptionMessage(std::current_exception());
+            return false;
+        }
+    }
+};
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    ConsoleApplication app(argc, argv);
     // The name message boxes carry. Not set as the display name: Qt would append that to every
     // window title, and the main window's caption is exactly its own.
     QApplication::setApplicationName(QStringLiteral("ZAV Test Viewer"));
 
-    // Created in this order and kept for the whole run; the first is the main window.
-    frmMain = new TfrmMain;
-    frmZavAssign = new TfrmZavAssign;
-    frmSchedules = new TfrmSchedules;
+    int result = 0;
+    try {
+        // Created in this order and kept for the whole run; the first is the main window.
+        frmMain = new TfrmMain;
+        frmZavAssign = new TfrmZavAssign;
+        frmSchedules = new TfrmSchedules;
 
-    frmMain->show();
-    const int result = QApplication::exec();
+        frmMain->show();
+        result = QApplication::exec();
+    } catch (...) {
+        // Escaped window creation or the event loop itself: shown, then the program ends.
+        ShowExceptionMessage(std::current_exception());
+        result = 1;
+    }
     // Exit abandons pending requests; closing the link here only stops the transport's thread
     // before the process tears down, so no completion runs into windows being destroyed.
     CloseDeviceLink();

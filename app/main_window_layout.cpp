@@ -112,8 +112,8 @@ void TfrmMain::BuildLayout() {
         auto* grid = NewGroupGrid(gbxDevice);
         lblIpAddr = new QLabel(QStringLiteral("IP Address"), gbxDevice);
         edIpAddr = new QLineEdit(gbxDevice);
-        // Four groups of three digit places, dots kept, blanks shown as spaces.
-        edIpAddr->setInputMask(QStringLiteral("999.999.999.999; "));
+        // Four groups of three digit places, dots kept, '_' shown for empty places.
+        edIpAddr->setInputMask(QStringLiteral("999.999.999.999;_"));
         edIpAddr->setMaxLength(15);
         edIpAddr->setText(QStringLiteral("127.0.0.1"));
         FitEditTo(edIpAddr, QStringLiteral("000.000.000.000"));

@@ -107,3 +107,14 @@ int ShowMessage(QWidget* owner, MessageKind kind, const QString& text, int butto
     request.owner = owner;
     return Messages().ShowMessage(request);
 }
+
+void ShowExceptionMessage(std::exception_ptr error) {
+    QString text;
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    ShowMessage(nullptr, MessageKind::Error, text, kButtonOk);
+}

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 class QWidget;
 
@@ -57,3 +58,6 @@ int ShowMessageAt(QWidget* window, MessageKind kind, const QString& text, int bu
                   int up);
 // Shows a message placed by the system.
 int ShowMessage(QWidget* owner, MessageKind kind, const QString& text, int buttons);
+// The standard box for an exception that no handler caught: error kind, OK, placed by the
+// system, with the exception's message (empty for one outside the std::exception family).
+void ShowExceptionMessage(std::exception_ptr error);

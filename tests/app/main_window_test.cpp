@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <stdexcept>
 
 #include "protocol/transport_binding.h"
 #include "tests/app/main_window_fixture.h"
@@ -44,7 +45,7 @@ TEST_F(MainWindowTest, StartsWithTitleSizeAndControlTexts) {
     } controls[] = {
         {w.gbxDevice, "Device", true, true},
         {w.lblIpAddr, "IP Address", true, true},
-        {w.edIpAddr, "127.0  .0  .1  ", true, true},
+        {w.edIpAddr, "127.0__.0__.1__", true, true},
         {w.btnSetTime, "Set Time", true, true},
         {w.btnPing, "Ping", true, true},
         {w.gbxFilters, "Filters", true, true},
@@ -73,6 +74,8 @@ TEST_F(MainWindowTest, StartsWithTitleSizeAndControlTexts) {
         EXPECT_EQ(c.control->isEnabled(), c.enabled);
         EXPECT_EQ(c.control->isVisible(), c.visible);
     }
+    EXPECT_EQ(w.edIpAddr->inputMask(), "999.999.999.999;_");
+    EXPECT_EQ(w.edIpAddr->maxLength(), 15);
     EXPECT_FALSE(w.lblQATest->isVisible());
     EXPECT_TRUE(w.btnStartQAT->font().bold());
     EXPECT_TRUE(w.lblQATest->font().bold());
@@ -352,6 +355,32 @@ TEST(MainWindowStartup, RunsWhenTheTransportFailsToOpen) {
     }
     CloseDeviceLink();
     SetTransportBackend(nullptr);
+}
+
+// What escapes a handler or start-up shows in the standard box: the exception's own message, or
+// an empty one for an exception outside the std::exception family.
+TEST(MainWindowStartup, UncaughtExceptionsShowTheirMessage) {
+    ScriptedMessages messages;
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        const char* text;
+    } cases[] = {
+        {"std::exception", std::make_exception_ptr(std::runtime_error("Cannot set attribute Name")),
+         "Cannot set attribute Name"},
+        {"outside the family", std::make_exception_ptr(42), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        ShowExceptionMessage(c.error);
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        const MessageRequest& box = messages.Shown().front();
+        EXPECT_EQ(box.kind, MessageKind::Error);
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.buttons, kButtonOk);
+        EXPECT_FALSE(box.placed);
+    }
 }
 
 }  // namespace
