@@ -86,6 +86,21 @@ TEST_F(AutoUpdate, WatchdogFailsAnUnansweredRequestOnceAndSilently) {
     EXPECT_EQ(window->MissedCount, 1);
 }
 
+TEST_F(AutoUpdate, WatchdogGivesUpOnTheOutstandingPageOfATimedResultSet) {
+    TurnOn();
+    Tick();
+    Reply(Answer(), 0x80);  // more records follow
+    ASSERT_EQ(Reads(), 2u);
+    Tick(6);  // the second page is not answered: failed at -6
+    EXPECT_FALSE(window->ResultsPending);
+    EXPECT_EQ(window->MissedCount, 1);
+    EXPECT_TRUE(window->btnTestResults->isEnabled());
+    NoReply(1);  // the transport's time-out for that page comes too late
+    EXPECT_TRUE(messages.Shown().empty());
+    Tick(30);
+    EXPECT_EQ(window->MissedCount, 1);
+}
+
 TEST_F(AutoUpdate, FailuresOfTimerRequestsAreNotShown) {
     TurnOn();
     Tick();

@@ -154,6 +154,25 @@ TEST_F(Results, StatisticsFollowTestsAndTrackingMenu) {
     EXPECT_EQ(read(5, -1344).substr(64), "     2 -10.500  0.000");
 }
 
+TEST_F(Results, EveryPageOfAResultSetFeedsTheStatisticsOnce) {
+    // Two pages of two records; the set's serial counts as read only after its last page.
+    auto read = [this](std::uint16_t serial, std::int16_t reading) {
+        window->btnTestResultsClick();
+        const std::vector<ResultRecord> page = {OkRecord(reading, 1), OkRecord(reading, 2)};
+        Reply(ResultsPayload(HeaderFor(serial, serial, 2), page), 0x80);
+        Reply(ResultsPayload(HeaderFor(serial, serial, 2), page));
+        std::vector<std::string> columns;
+        const auto lines = MemoLines();
+        for (std::size_t i = 4; i < lines.size(); ++i)
+            columns.push_back(lines[i].size() > 64 ? lines[i].substr(64) : std::string());
+        return columns;
+    };
+    EXPECT_EQ(read(1, -1280), std::vector<std::string>(4, ""));
+    const std::vector<std::string> two(4, "     2 -10.250  0.354");
+    EXPECT_EQ(read(2, -1344), two);
+    EXPECT_EQ(read(2, -1000), two);  // the same test read again adds nothing on any page
+}
+
 TEST_F(Results, ResetResultsAsksThenSendsWithoutReplyAndClearsStatistics) {
     window->Stats.UpdateStatistics(0, -1.0, true);
     window->Stats.LastSerial = 3;

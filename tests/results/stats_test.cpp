@@ -56,6 +56,15 @@ TEST(ResultStatistics, FaultsMissingReadingsAndRunningTestsAddNothing) {
     EXPECT_EQ(Samples(stats, 1), 0);
 }
 
+TEST(ResultStatistics, RecordWithoutReadingPrintsNoColumnsWhereSamplesExist) {
+    ResultStatistics stats;
+    ReadSet(stats, 1, {OkRecord(-1280)});
+    ReadSet(stats, 2, {OkRecord(-1344)});
+    const ResultRecord noReading = OkRecord(kNoLevel);
+    EXPECT_EQ(ReadSet(stats, 3, {noReading}).lines.back(), FormatReportLine(1, noReading, nullptr));
+    EXPECT_EQ(Samples(stats, 0), 2);
+}
+
 TEST(ResultStatistics, FeedRule) {
     struct Case {
         std::uint16_t testsRan;
