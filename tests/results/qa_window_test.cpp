@@ -400,6 +400,17 @@ TEST_F(QaRun, DeviceStillTestingIsAskedAgainAfterFiveSeconds) {
     EXPECT_TRUE(window->btnTestResults->isEnabled());
 }
 
+TEST_F(QaRun, ReadsWhileAPingAwaitsItsReply) {
+    // "Get Results" declines during a ping, but a run that did so would never read its cycle.
+    SetCycles(2);
+    StartAndQueueFirstTest();
+    window->btnPing->setEnabled(false);
+    TickToRead();
+    AnswerResults(1, {Unit(1)});
+    ExpectRunning();
+    EXPECT_EQ(link.Last().code, kStartAll);
+}
+
 TEST_F(QaRun, UnsyncedTableAsksFirstAndNoChangesNothing) {
     assign->SetSynced(false);
     window->mmoResults->setPlainText("previous report");
