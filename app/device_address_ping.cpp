@@ -16,10 +16,9 @@ void TfrmMain::UpdateCaption(const QString& location) {
 
 void TfrmMain::edIpAddrExit() {
     if (!edIpAddr->isModified()) return;
-    // The display text keeps the mask's empty places, so "1_2" in a group reads as "1 2" (not a
-    // number, hence 255) instead of being closed up to 12; read as blanks, as the field's text.
-    const DeviceAddr address =
-        ParseIpAddress(edIpAddr->displayText().replace(QLatin1Char('_'), QLatin1Char(' ')));
+    // The display text keeps the mask's blanks in place, so "1 2" in a group stays "1 2" (not a
+    // number, hence 255) instead of being closed up to 12.
+    const DeviceAddr address = ParseIpAddress(edIpAddr->displayText());
     if (address != DeviceAddress) {
         DeviceAddress = address;
         if (frmZavAssign != nullptr) frmZavAssign->SetSynced(false);

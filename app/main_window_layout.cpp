@@ -112,8 +112,9 @@ void TfrmMain::BuildLayout() {
         auto* grid = NewGroupGrid(gbxDevice);
         lblIpAddr = new QLabel(QStringLiteral("IP Address"), gbxDevice);
         edIpAddr = new QLineEdit(gbxDevice);
-        // Four groups of three digit places, dots kept, '_' shown for empty places.
-        edIpAddr->setInputMask(QStringLiteral("999.999.999.999;_"));
+        // Four groups of three digit places, dots kept, empty places shown as blanks, so the field
+        // reads "127.0  .0  .1  " (Qt's '_' blank character would show "127.0__.0__.1__").
+        edIpAddr->setInputMask(QStringLiteral("999.999.999.999; "));
         edIpAddr->setMaxLength(15);
         edIpAddr->setText(QStringLiteral("127.0.0.1"));
         FitEditTo(edIpAddr, QStringLiteral("000.000.000.000"));

@@ -21,9 +21,8 @@ void LeaveField(QLineEdit* field, Qt::FocusReason reason = Qt::TabFocusReason) {
 }
 
 TEST_F(AddressFieldTest, StartsOnTheDefaultAddress) {
-    // Empty places show as '_'; read as blanks they give the field's text.
-    EXPECT_EQ(Window().edIpAddr->displayText(), "127.0__.0__.1__");
-    EXPECT_EQ(Window().edIpAddr->displayText().replace('_', ' '), "127.0  .0  .1  ");
+    // What the engineer sees: blanks, not Qt's default '_' placeholders.
+    EXPECT_EQ(Window().edIpAddr->displayText(), "127.0  .0  .1  ");
     EXPECT_EQ(Window().DeviceAddress, MakeDeviceAddr(127, 0, 0, 1));
     EXPECT_FALSE(Window().edIpAddr->isModified());
 }
@@ -34,11 +33,11 @@ TEST_F(AddressFieldTest, LeavingTheFieldStoresAndNormalisesTheAddress) {
         DeviceAddr stored;
         const char* shown;
     } cases[] = {
-        {"192.168.1.300", MakeDeviceAddr(192, 168, 1, 255), "192.168.1__.255"},
-        {"10.0..5", MakeDeviceAddr(10, 0, 255, 5), "10_.0__.255.5__"},
-        {"010.001.1.2", MakeDeviceAddr(10, 1, 1, 2), "10_.1__.1__.2__"},
+        {"192.168.1.300", MakeDeviceAddr(192, 168, 1, 255), "192.168.1  .255"},
+        {"10.0..5", MakeDeviceAddr(10, 0, 255, 5), "10 .0  .255.5  "},
+        {"010.001.1.2", MakeDeviceAddr(10, 1, 1, 2), "10 .1  .1  .2  "},
         {"", MakeDeviceAddr(255, 255, 255, 255), "255.255.255.255"},
-        {"127.0.0.1", MakeDeviceAddr(127, 0, 0, 1), "127.0__.0__.1__"},
+        {"127.0.0.1", MakeDeviceAddr(127, 0, 0, 1), "127.0  .0  .1  "},
     };
     for (const auto& c : cases) {
         Type(Window().edIpAddr, c.typed);
@@ -52,10 +51,10 @@ TEST_F(AddressFieldTest, LeavingTheFieldStoresAndNormalisesTheAddress) {
     Type(Window().edIpAddr, "1.0.0.1");
     Window().edIpAddr->setCursorPosition(2);
     Window().edIpAddr->insert("2");
-    ASSERT_EQ(Window().edIpAddr->displayText(), "1_2.0__.0__.1__");
+    ASSERT_EQ(Window().edIpAddr->displayText(), "1 2.0  .0  .1  ");
     LeaveField(Window().edIpAddr);
     EXPECT_EQ(Window().DeviceAddress, MakeDeviceAddr(255, 0, 0, 1));
-    EXPECT_EQ(Window().edIpAddr->displayText(), "255.0__.0__.1__");
+    EXPECT_EQ(Window().edIpAddr->displayText(), "255.0  .0  .1  ");
 }
 
 TEST_F(AddressFieldTest, OnlyAnEditedFieldIsApplied) {
@@ -83,7 +82,7 @@ TEST_F(AddressFieldTest, NewAddressClearsLocationAndMarksAssignmentsNotSynced) {
     LeaveField(Window().edIpAddr);
     EXPECT_EQ(Window().windowTitle(), "ZAV Test Viewer - v2.9 - Hall 3");
     EXPECT_TRUE(frmZavAssign->IsSynced());
-    EXPECT_EQ(Window().edIpAddr->displayText(), "127.0__.0__.1__");
+    EXPECT_EQ(Window().edIpAddr->displayText(), "127.0  .0  .1  ");
 
     Type(Window().edIpAddr, "127.0.0.2");
     LeaveField(Window().edIpAddr);

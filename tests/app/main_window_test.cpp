@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, StartsWithTitleSizeAndControlTexts) {
     } controls[] = {
         {w.gbxDevice, "Device", true, true},
         {w.lblIpAddr, "IP Address", true, true},
-        {w.edIpAddr, "127.0__.0__.1__", true, true},
+        {w.edIpAddr, "127.0  .0  .1  ", true, true},
         {w.btnSetTime, "Set Time", true, true},
         {w.btnPing, "Ping", true, true},
         {w.gbxFilters, "Filters", true, true},
@@ -74,7 +74,7 @@ TEST_F(MainWindowTest, StartsWithTitleSizeAndControlTexts) {
         EXPECT_EQ(c.control->isEnabled(), c.enabled);
         EXPECT_EQ(c.control->isVisible(), c.visible);
     }
-    EXPECT_EQ(w.edIpAddr->inputMask(), "999.999.999.999;_");
+    EXPECT_EQ(w.edIpAddr->inputMask(), "999.999.999.999");  // blank is the default space
     EXPECT_EQ(w.edIpAddr->maxLength(), 15);
     EXPECT_FALSE(w.lblQATest->isVisible());
     EXPECT_TRUE(w.btnStartQAT->font().bold());
