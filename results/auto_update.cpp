@@ -47,7 +47,9 @@ bool TfrmMain::edUpdatePeriodKeyPress(int key) {
 void TfrmMain::tmrUpdateTimer() {
     --UpdateCountdown;
     ShowCountdown(UpdateCountdown);
-    if (UpdateCountdown == 0 && !ResultsPending) {
+    // At or below 0 rather than exactly 0: a reply later than a short period (or a period below
+    // 1) leaves the countdown below 0, and the updates must not stall there for good.
+    if (UpdateCountdown <= 0 && !ResultsPending) {
         ResultsPending = true;
         // A request that did not go out (declined while a ping is pending, or not sendable) has
         // no reply to end it: end it now, so the next period tries again.

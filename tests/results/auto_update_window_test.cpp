@@ -52,6 +52,33 @@ TEST_F(AutoUpdate, FirstRequestOneTickAfterTickingThenOnePeriodFromRequestToRequ
     EXPECT_EQ(window->lblDebugTmrActive->text(), "N");
 }
 
+// A reply that comes later than the period (or a period below 1) leaves the countdown at or
+// below 0: the next tick must still ask again instead of counting down for ever.
+TEST_F(AutoUpdate, ReplyLaterThanAShortPeriodStillLeadsToTheNextRequest) {
+    const struct {
+        const char* period;
+        int replyAfterTicks;
+    } cases[] = {{"2", 3}, {"1", 4}, {"0", 1}, {"-5", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        window->edUpdatePeriod->setText(c.period);
+        window->edUpdatePeriod->setModified(true);
+        window->edUpdatePeriodExit();
+        TurnOn();
+        const std::size_t before = Reads();
+        Tick();
+        ASSERT_EQ(Reads(), before + 1);
+        Tick(c.replyAfterTicks);
+        Reply(Answer());
+        EXPECT_FALSE(window->ResultsPending);
+        Tick();
+        EXPECT_EQ(Reads(), before + 2);
+        Reply(Answer());
+        window->cbxAutoUpdate->setChecked(false);
+        window->cbxAutoUpdateClick();
+    }
+}
+
 TEST_F(AutoUpdate, DeviceStillTestingIsAskedAgainEveryFiveSeconds) {
     TurnOn();
     Tick();
