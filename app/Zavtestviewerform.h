@@ -200,6 +200,13 @@ public:
     // End of a timer-driven results request (reply, failure or none sent): the next countdown
     // and ResultsPending cleared. Does nothing unless ResultsPending is set.
     void FinishTimedRequest();
+    // Requests are never cancelled, so a reply (or time-out) of a stopped run can arrive after
+    // "Start Test" began the next one. Each start numbers its run; the run's requests carry the
+    // number in their ReplyContext and the QA handlers treat a reply of an earlier run as one
+    // arriving after "Stop Test".
+    std::uint32_t QARunNumber = 0;
+    ReplyContext QARunContext() const;
+    bool IsCurrentQARun(const ReplyContext& context) const;
     // END results state
 
 protected:

@@ -24,9 +24,10 @@ void TfrmMain::btnTestClick() {
                           request.length, request.payload.data());
     if (transaction == 0) return;
     // With the request table full the reply would be dropped and nothing would enable "Test"
-    // again, so it stays enabled.
+    // again, so it stays enabled. A QA run's request carries the run's number.
+    const ReplyContext run = QARunContext();
     if (RegisterReplyHandler(DeviceAddress, QATestActive ? OnStartTestReply : OnQueueTestReply,
-                             transaction) != 0)
+                             transaction, QATestActive ? &run : nullptr) != 0)
         return;
     btnTest->setEnabled(false);
 }

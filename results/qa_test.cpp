@@ -5,7 +5,10 @@
 //
 // Requests are never cancelled. A reply that arrives after the run was stopped only gives back
 // the control its request held: it neither starts a test, nor restarts the timer, nor touches the
-// memo, which keeps what the run left there.
+// memo, which keeps what the run left there. The same holds for a reply of a stopped run that
+// arrives after "Start Test" began the next run (within the reply time-out): each request carries
+// its run's number, and a reply of an earlier run leaves the new run, and the controls its own
+// requests hold, alone.
 #include <QAction>
 #include <QCheckBox>
 #include <QFont>
@@ -16,6 +19,7 @@
 #include <QTextDocument>
 #include <QPushButton>
 #include <QTimer>
+#include <cstring>
 #include <optional>
 
 #include "app/Zavtestviewerform.h"
@@ -92,8 +96,8 @@ void LogQAReport(TfrmMain& window, int faults) {
         window.AppendResultsToLog();
 }
 
-void QAResetReply(TfrmMain& window, DeviceFrame* frame) {
-    if (!window.QATestActive) return;
+void QAResetReply(TfrmMain& window, DeviceFrame* frame, const ReplyContext& context) {
+    if (!window.QATestActive || !window.IsCurrentQARun(context)) return;
     if (frame == nullptr) {
         Messages().Beep();
         ShowMessageAt(&window, MessageKind::Error, NoAnswerText(), kButtonOk, 110, 50);
@@ -108,9 +112,14 @@ void QAResetReply(TfrmMain& window, DeviceFrame* frame) {
     }
 }
 
-void QAStartTestReply(TfrmMain& window, DeviceFrame* frame) {
+void QAStartTestReply(TfrmMain& window, DeviceFrame* frame, const ReplyContext& context) {
+    if (!window.QATestActive) {
+        window.btnTest->setEnabled(true);
+        return;
+    }
+    // During a later run "Test" is held by that run's own start-test request.
+    if (!window.IsCurrentQARun(context)) return;
     window.btnTest->setEnabled(true);
-    if (!window.QATestActive) return;
     if (frame != nullptr && frame->status == 0) {
         // The Device has queued the test: count one update period down to reading its results.
         window.UpdateCountdown = window.UpdatePeriod;
@@ -132,12 +141,14 @@ void QAStartTestReply(TfrmMain& window, DeviceFrame* frame) {
     LogQAReport(window, 0);
 }
 
-void QAResultsReply(TfrmMain& window, DeviceFrame* frame) {
+void QAResultsReply(TfrmMain& window, DeviceFrame* frame, const ReplyContext& context) {
     if (!window.QATestActive) {
         // ResultsPending was cleared by the stop and may by now belong to automatic updates.
         window.btnTestResults->setEnabled(true);
         return;
     }
+    // A read of an earlier run: ResultsPending, "Get Results" and the timer belong to this run.
+    if (!window.IsCurrentQARun(context)) return;
     window.ResultsPending = false;
 
     if (frame == nullptr) {
@@ -229,6 +240,7 @@ void TfrmMain::btnStartQATClick(QObject* sender) {
         return;
 
     QATestActive = true;
+    ++QARunNumber;
     SetStartButton(*this, true);
     gbxTest->setEnabled(false);
     // The button is only enabled while automatic updates are off, so this only makes sure.
@@ -241,7 +253,9 @@ void TfrmMain::btnStartQATClick(QObject* sender) {
 
     const std::uint16_t transaction = SendDeviceRequest(
         kTargetTests, 0, kCodeResetResults, kFlagReplyExpected, DeviceAddress, 0, nullptr);
-    if (transaction != 0 && RegisterReplyHandler(DeviceAddress, OnQAResetReply, transaction) == 0)
+    const ReplyContext run = QARunContext();
+    if (transaction != 0 &&
+        RegisterReplyHandler(DeviceAddress, OnQAResetReply, transaction, &run) == 0)
         return;
     // Nothing went out, so no answer will ever move the run on: say so and stay idle.
     StopQATest();
@@ -274,14 +288,26 @@ bool TfrmMain::edNumTestsKeyPress(int key) {
     return true;
 }
 
-void TfrmMain::OnQAResetReply(DeviceFrame* frame, ReplyContext&) {
-    if (frmMain) QAResetReply(*frmMain, frame);
+ReplyContext TfrmMain::QARunContext() const {
+    ReplyContext context{};
+    std::memcpy(context.bytes, &QARunNumber, sizeof QARunNumber);
+    return context;
 }
 
-void TfrmMain::OnStartTestReply(DeviceFrame* frame, ReplyContext&) {
-    if (frmMain) QAStartTestReply(*frmMain, frame);
+bool TfrmMain::IsCurrentQARun(const ReplyContext& context) const {
+    std::uint32_t run = 0;
+    std::memcpy(&run, context.bytes, sizeof run);
+    return run == QARunNumber;
 }
 
-void TfrmMain::OnQAResultsReply(DeviceFrame* frame, ReplyContext&) {
-    if (frmMain) QAResultsReply(*frmMain, frame);
+void TfrmMain::OnQAResetReply(DeviceFrame* frame, ReplyContext& context) {
+    if (frmMain) QAResetReply(*frmMain, frame, context);
+}
+
+void TfrmMain::OnStartTestReply(DeviceFrame* frame, ReplyContext& context) {
+    if (frmMain) QAStartTestReply(*frmMain, frame, context);
+}
+
+void TfrmMain::OnQAResultsReply(DeviceFrame* frame, ReplyContext& context) {
+    if (frmMain) QAResultsReply(*frmMain, frame, context);
 }

@@ -35,10 +35,12 @@ std::uint16_t TfrmMain::RequestResults() {
         SendDeviceRequest(kTargetTests, 0, kCodeReadResults, kFlagReplyExpected, DeviceAddress,
                           static_cast<std::uint16_t>(ResultFilterLength), ResultFilter);
     // A request whose reply has no handler to reach (table full) counts as not sent: its
-    // caller then neither waits for it nor leaves "Get Results" disabled.
+    // caller then neither waits for it nor leaves "Get Results" disabled. A QA run's request
+    // carries the run's number.
+    const ReplyContext run = QARunContext();
     if (transaction != 0 &&
         RegisterReplyHandler(DeviceAddress, QATestActive ? OnQAResultsReply : OnTestResultsReply,
-                             transaction) != 0)
+                             transaction, QATestActive ? &run : nullptr) != 0)
         transaction = 0;
     LastResultsTransaction = transaction;
     return transaction;

@@ -501,6 +501,162 @@ TEST_F(QaRun, RepliesArrivingAfterStopDoNotCarryTheRunOn) {
     }
 }
 
+TEST_F(QaRun, LateRepliesOfAStoppedRunLeaveTheNextRunAlone) {
+    // "Stop Test" then "Start Test" within the reply time-out: the stopped run's request is still
+    // out and its answer (or time-out) arrives during the new run, which must go on as if it had
+    // never come.
+    struct OldRequest {
+        const char* name;
+        std::function<void(QaRun&)> reach;  // leaves the run's newest request unanswered
+        std::function<void(QaRun&, int)> answer;
+        std::size_t startsSent;  // start-test requests the stopped run sent
+    };
+    const OldRequest olds[] = {
+        {"reset answered", [](QaRun& t) { t.Start(); },
+         [](QaRun& t, int old) { t.Reply({}, 0, old); }, 0},
+        {"reset unanswered", [](QaRun& t) { t.Start(); },
+         [](QaRun& t, int old) { t.NoReply(old); }, 0},
+        {"start test answered",
+         [](QaRun& t) {
+             t.Start();
+             t.Reply({});
+         },
+         [](QaRun& t, int old) { t.Reply({7, 0}, 0, old); }, 1},
+        {"start test unanswered",
+         [](QaRun& t) {
+             t.Start();
+             t.Reply({});
+         },
+         [](QaRun& t, int old) { t.NoReply(old); }, 1},
+        {"results answered, a faulty final set",
+         [](QaRun& t) {
+             t.StartAndQueueFirstTest();
+             t.TickToRead();
+         },
+         [](QaRun& t, int old) {
+             t.Reply(ResultsPayload(HeaderFor(5, 5, 1), {Unit(1, 3, 1)}), 0, old);
+         },
+         1},
+        {"results answered, more to follow",
+         [](QaRun& t) {
+             t.StartAndQueueFirstTest();
+             t.TickToRead();
+         },
+         [](QaRun& t, int old) {
+             t.Reply(ResultsPayload(HeaderFor(5, 5, 1), {Unit(1, 3, 1)}), 0x80, old);
+         },
+         1},
+        {"results, Device still testing",
+         [](QaRun& t) {
+             t.StartAndQueueFirstTest();
+             t.TickToRead();
+         },
+         [](QaRun& t, int old) {
+             t.Reply(ResultsPayload(HeaderFor(0x8005, 5, 1), {Unit(1, 0)}), 0, old);
+         },
+         1},
+        {"results unanswered",
+         [](QaRun& t) {
+             t.StartAndQueueFirstTest();
+             t.TickToRead();
+         },
+         [](QaRun& t, int old) { t.NoReply(old); }, 1},
+    };
+    // Where the new run stands when the late answer comes, and how it then carries on to the end
+    // of its one cycle.
+    struct Stage {
+        const char* name;
+        std::function<void(QaRun&)> reach;
+        std::function<void(QaRun&)> finish;
+    };
+    const Stage stages[] = {
+        {"awaiting its reset", [](QaRun&) {},
+         [](QaRun& t) {
+             t.Reply({});
+             ASSERT_EQ(t.link.Last().code, kStartAll);
+             t.Reply({1, 0});
+             t.TickToRead();
+             t.AnswerResults(1, {Unit(2)});
+         }},
+        {"awaiting its first start test",
+         [](QaRun& t) { t.Reply({}); },
+         [](QaRun& t) {
+             t.Reply({1, 0});
+             t.TickToRead();
+             t.AnswerResults(1, {Unit(2)});
+         }},
+        {"counting down to its read",
+         [](QaRun& t) {
+             t.Reply({});
+             t.Reply({1, 0});
+             t.Tick();
+         },
+         [](QaRun& t) {
+             t.TickToRead();
+             t.AnswerResults(1, {Unit(2)});
+         }},
+        {"awaiting its read",
+         [](QaRun& t) {
+             t.Reply({});
+             t.Reply({1, 0});
+             t.TickToRead();
+         },
+         [](QaRun& t) { t.AnswerResults(1, {Unit(2)}); }},
+    };
+    SetCycles(1);
+    for (const OldRequest& old : olds) {
+        for (const Stage& stage : stages) {
+            SCOPED_TRACE(std::string(old.name) + ", new run " + stage.name);
+            link.Clear();
+            messages.Clear();
+            window->CountMissed(true);
+            old.reach(*this);
+            const int oldRequest = static_cast<int>(link.Requests().size()) - 1;
+            window->btnStartQAT->click();
+            Start();
+            stage.reach(*this);
+            ASSERT_TRUE(window->QATestActive);
+
+            const std::size_t sent = link.Requests().size();
+            const QString memo = window->mmoResults->toPlainText();
+            const bool timing = window->tmrUpdate->isActive();
+            const int countdown = window->UpdateCountdown;
+            const bool pending = window->ResultsPending;
+            const bool testEnabled = window->btnTest->isEnabled();
+            const bool getResultsEnabled = window->btnTestResults->isEnabled();
+            const bool testActiveShown = window->lblTestActive->isVisible();
+            const int retries = window->RetryCount;
+
+            old.answer(*this, oldRequest);
+            EXPECT_EQ(link.Requests().size(), sent) << "the late answer sent a request";
+            EXPECT_EQ(window->mmoResults->toPlainText(), memo);
+            EXPECT_EQ(window->tmrUpdate->isActive(), timing);
+            EXPECT_EQ(window->UpdateCountdown, countdown);
+            EXPECT_EQ(window->ResultsPending, pending);
+            EXPECT_EQ(window->btnTest->isEnabled(), testEnabled);
+            EXPECT_EQ(window->btnTestResults->isEnabled(), getResultsEnabled);
+            EXPECT_EQ(window->lblTestActive->isVisible(), testActiveShown);
+            EXPECT_EQ(window->RetryCount, retries);
+            EXPECT_EQ(window->MissedCount, 0);
+            EXPECT_TRUE(messages.Shown().empty());
+            EXPECT_EQ(messages.Beeps(), 0);
+            ExpectRunning();
+
+            // The new run reads its own cycle and ends with its own summary.
+            stage.finish(*this);
+            const auto lines = MemoLines();
+            ASSERT_EQ(lines.size(), 4u + 1u + 2u);
+            EXPECT_EQ(lines[0].rfind("Serial Number: 1, Tests Ran 1, ", 0), 0u) << lines[0];
+            EXPECT_EQ(lines[4], "   1           1    2    -10.00  -10.00    OK      0");
+            ExpectEndLine("QA Test Finished. There are no modules with faults.");
+            EXPECT_EQ(messages.Beeps(), 1);
+            EXPECT_TRUE(messages.Shown().empty());
+            ExpectIdle();
+            EXPECT_EQ(Sent(kStartAll), old.startsSent + 1);
+        }
+    }
+}
+
 TEST_F(QaRun, StopWhileReadingLeavesAutomaticUpdatesFree) {
     StartAndQueueFirstTest();
     TickToRead();
