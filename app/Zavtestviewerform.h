@@ -202,8 +202,8 @@ public:
     void FinishTimedRequest();
     // Requests are never cancelled, so a reply (or time-out) of a stopped run can arrive after
     // "Start Test" began the next one. Each start numbers its run; the run's requests carry the
-    // number in their ReplyContext and the QA handlers treat a reply of an earlier run as one
-    // arriving after "Stop Test".
+    // number in their ReplyContext, and the QA handlers let a reply of an earlier run neither
+    // move the current run on nor touch the controls its requests hold.
     std::uint32_t QARunNumber = 0;
     ReplyContext QARunContext() const;
     bool IsCurrentQARun(const ReplyContext& context) const;
