@@ -46,7 +46,6 @@ public:
     ~TfrmMain() override;
 
     static constexpr const char* kTitle = "ZAV Test Viewer - v2.9";
-    static constexpr int kWindowMessageFrame = 0x8001;
 
     // ---- Device address, identity and ping ----
     DeviceAddr DeviceAddress = 0;

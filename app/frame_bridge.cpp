@@ -16,7 +16,8 @@ QObject* target = nullptr;
 }  // namespace
 
 QEvent::Type FrameEvent::EventType() {
-    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    static const QEvent::Type type = static_cast<QEvent::Type>(
+        QEvent::registerEventType(QEvent::User + FrameEvent::kWindowMessage));
     return type;
 }
 

@@ -11,6 +11,9 @@ class QObject;
 
 class FrameEvent final : public QEvent {
 public:
+    // The window message that carries a received frame to the main window.
+    static constexpr int kWindowMessage = 0x8001;
+    // QEvent::User + kWindowMessage, unless another part of the program took that number first.
     static QEvent::Type EventType();
 
     explicit FrameEvent(DeviceFrame* frame) : QEvent(EventType()), frame_(frame) {}
