@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/Zavtestviewerform.h"
+#include "app/device_reply_messages.h"
 #include "app/ip_address.h"
 #include "app/ping_report.h"
 #include "app/user_messages.h"
@@ -64,13 +65,8 @@ void TfrmMain::btnPingClick() {
 void TfrmMain::OnPingReply(DeviceFrame* frame, ReplyContext&) {
     TfrmMain* window = frmMain;
     if (window == nullptr) return;
-    if (frame == nullptr) {
-        ShowMessageAt(window, MessageKind::Error, QStringLiteral("Device failed to respond"),
-                      kButtonOk, 100, 50);
-    } else if (frame->status != 0) {
-        ShowMessageAt(window, MessageKind::Warning,
-                      QStringLiteral("Device responded with error status %1").arg(frame->status),
-                      kButtonOk, 100, 50);
+    if (const auto failure = ReplyFailureOf(frame)) {
+        ShowMessageAt(window, failure->kind, failure->text, kButtonOk, 100, 50);
     } else {
         const int length = std::min(PayloadLength(*frame), static_cast<int>(kMaxPayload));
         const PingReport report = BuildPingReport(frame->sourceNode, frame->payload, length);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 
 #include "app/Zavtestviewerform.h"
+#include "app/device_reply_messages.h"
 #include "assign/Zavassignform.h"
 
 namespace {
@@ -11,10 +12,6 @@ constexpr int kMessageLeft = 100;
 constexpr int kMessageUp = 50;
 
 DeviceAddr CurrentDevice() { return frmMain ? frmMain->DeviceAddress : 0; }
-
-QString ErrorStatusText(const DeviceFrame& frame) {
-    return QStringLiteral("Device responded with error status ") + QString::number(frame.status);
-}
 
 // Sends one block request and registers its handler; 0 when either fails, since a request
 // whose reply finds no handler would leave the transfer running for ever.
@@ -56,11 +53,9 @@ void TfrmZavAssign::OnUploadReply(DeviceFrame* frame) {
     if (transfer_ != Transfer::Upload) return;
     MessageKind kind = MessageKind::Error;
     QString message;
-    if (!frame) {
-        message = QStringLiteral("Device failed to respond");
-    } else if (frame->status != 0) {
-        kind = MessageKind::Warning;
-        message = ErrorStatusText(*frame);
+    if (const auto failure = ReplyFailureOf(frame)) {
+        kind = failure->kind;
+        message = failure->text;
     } else {
         const std::optional<bool> more =
             StoreUploadBlock(Table, upload_, frame->payload, PayloadLength(*frame),
@@ -118,11 +113,9 @@ void TfrmZavAssign::OnDownloadReply(DeviceFrame* frame) {
     if (transfer_ != Transfer::Download) return;
     MessageKind kind = MessageKind::Error;
     QString message;
-    if (!frame) {
-        message = QStringLiteral("Device failed to respond");
-    } else if (frame->status != 0) {
-        kind = MessageKind::Warning;
-        message = ErrorStatusText(*frame);
+    if (const auto failure = ReplyFailureOf(frame)) {
+        kind = failure->kind;
+        message = failure->text;
     } else {
         download_.nextOffset = static_cast<std::uint16_t>(download_.nextOffset + download_.blockLength);
         if (RequestDownloadBlock() != 0) return;  // the next reply carries on

@@ -4,11 +4,7 @@
 #include <QLineEdit>
 #include <QString>
 
-// The reply-failure texts every handler reports (the handler adds its own words where wanted).
-inline QString NoAnswerText() { return QStringLiteral("Device failed to respond"); }
-inline QString ErrorStatusText(unsigned status) {
-    return QStringLiteral("Device responded with error status ") + QString::number(status);
-}
+#include "app/device_reply_messages.h"
 
 // Commits an integer edit field when it carries the edited mark: the text as a decimal integer,
 // or the previous value when it is not one, written back in normal form.
