@@ -13,15 +13,8 @@ namespace {
 // Channel 3, branch 7, set level -10.00, reading -10.25, OK, no faults; delta time and filtered
 // columns set to values that must not show.
 ResultRecord Record() {
-    ResultRecord r;
-    r.deltaTime = 200;
-    r.channel = 3;
-    r.branch = 7;
-    r.setLevel = -1280;
-    r.reading = -1312;
-    r.unfilteredCode = 2;
+    ResultRecord r = ExampleRecord();
     r.filteredCode = 4;
-    r.unfilteredFaults = 0;
     r.filteredFaults = 9;
     return r;
 }

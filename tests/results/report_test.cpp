@@ -8,22 +8,6 @@
 
 namespace {
 
-// The record of the reference example: delta 200/16, channel 3, branch 7, set level -10.00,
-// reading -10.25, both codes OK, filtered fault count 2.
-ResultRecord ExampleRecord() {
-    ResultRecord r;
-    r.deltaTime = 200;
-    r.channel = 3;
-    r.branch = 7;
-    r.setLevel = -1280;
-    r.reading = -1312;
-    r.unfilteredCode = 2;
-    r.filteredCode = 2;
-    r.unfilteredFaults = 0;
-    r.filteredFaults = 2;
-    return r;
-}
-
 TEST(ResultsReport, ExampleLineWithStatisticsLinesUpUnderTrackingHeadings) {
     StatEntry stats;
     stats.count = 5;

@@ -44,6 +44,22 @@ inline ResultsHeader HeaderFor(std::uint16_t serialWord, std::uint16_t testsRan,
     return header;
 }
 
+// The record of the reference report line: delta 200/16, channel 3, branch 7, set level -10.00,
+// reading -10.25, both codes OK, filtered fault count 2.
+inline ResultRecord ExampleRecord() {
+    ResultRecord r;
+    r.deltaTime = 200;
+    r.channel = 3;
+    r.branch = 7;
+    r.setLevel = -1280;
+    r.reading = -1312;
+    r.unfilteredCode = 2;
+    r.filteredCode = 2;
+    r.unfilteredFaults = 0;
+    r.filteredFaults = 2;
+    return r;
+}
+
 // A passed record on channel 1 with the given reading in 1/128 dBu.
 inline ResultRecord OkRecord(std::int16_t reading, std::uint8_t branch = 1) {
     ResultRecord r;
