@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::uint16_t kSizeClassMask = 0xC000;
-
 // Up to the first zero byte, at most `size` bytes; single-byte characters as the Device sends them.
 QString ValueText(const std::uint8_t* value, int size) {
     const auto* end = std::find(value, value + size, std::uint8_t{0});
@@ -70,7 +68,7 @@ PingReport BuildPingReport(std::uint16_t sourceNode, const std::uint8_t* payload
                 break;
         }
         if (at + size > length) break;
-        const std::uint16_t tag = rawTag & static_cast<std::uint16_t>(~kSizeClassMask);
+        const std::uint16_t tag = rawTag & static_cast<std::uint16_t>(~kTagSizeClassMask);
         report.text += EntryText(tag, payload + at, size);
         if (tag == kTagLocation) report.location = ValueText(payload + at, size);
         at += size;

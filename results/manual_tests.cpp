@@ -43,7 +43,7 @@ void TfrmMain::QueueTestReply(DeviceFrame* frame) {
         ShowMessageAt(this, MessageKind::Warning, ErrorStatusText(frame->status), kButtonOk, 100,
                       50);
     } else {
-        const unsigned serial = PayloadLength(*frame) >= 2 ? ReadU16(frame->payload) : 0;
+        const unsigned serial = PayloadLength(*frame) >= 2 ? le::ReadU16(frame->payload) : 0;
         ShowMessageAt(this, MessageKind::Information,
                       QStringLiteral("Device queued test serial number ") +
                           QString::number(serial),

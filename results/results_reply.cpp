@@ -12,8 +12,8 @@
 #include "results/results_report.h"
 #include "results/window_helpers.h"
 
-std::uint16_t TfrmMain::ResultStartIndex() const { return ReadU16(ResultFilter + 2); }
-void TfrmMain::SetResultStartIndex(std::uint16_t index) { WriteU16(ResultFilter + 2, index); }
+std::uint16_t TfrmMain::ResultStartIndex() const { return le::ReadU16(ResultFilter + 2); }
+void TfrmMain::SetResultStartIndex(std::uint16_t index) { le::WriteU16(ResultFilter + 2, index); }
 
 void TfrmMain::btnTestResultsClick() { StartResultSet(); }
 

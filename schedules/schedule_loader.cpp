@@ -27,8 +27,8 @@ struct ReplyBlock {
 bool ReadReplyBlock(const DeviceFrame& frame, int maxCount, ReplyBlock& block) {
     const int available = static_cast<int>(frame.frameLength) - kMessageHeaderSize - 4;
     if (available < 0) return false;
-    block.offset = ReadU16(frame.payload);
-    block.count = std::min<int>(ReadU16(frame.payload + 2), maxCount);
+    block.offset = le::ReadU16(frame.payload);
+    block.count = std::min<int>(le::ReadU16(frame.payload + 2), maxCount);
     if (block.count > available) {
         block.count = available;
         block.announcedMore = true;

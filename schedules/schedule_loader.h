@@ -10,9 +10,6 @@
 
 class QWidget;
 
-inline constexpr std::uint16_t kCodeReadTableBlock = 0x0C00;
-inline constexpr std::uint16_t kCodeWriteTableBlock = 0x0C01;
-
 // Every request payload is sent from this buffer: a read uses the first four bytes, a write all
 // forty.
 #pragma pack(push, 1)
