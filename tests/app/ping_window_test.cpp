@@ -23,8 +23,8 @@ TEST_F(PingTest, SendsThePropertyReadAndWaitsForTheReply) {
 
     ASSERT_EQ(Link().Requests().size(), 1u);
     const FakeDeviceLink::Request& request = Link().Last();
-    EXPECT_EQ(request.code, kPingCode);
-    EXPECT_EQ(request.target, kPingTarget);
+    EXPECT_EQ(request.code, kPing.code);
+    EXPECT_EQ(request.target, kPing.target);
     EXPECT_EQ(request.flags, kFlagReplyExpected);
     EXPECT_TRUE(request.wantsReply);
     EXPECT_EQ(request.address, MakeDeviceAddr(127, 0, 0, 1));
