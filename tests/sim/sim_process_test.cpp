@@ -64,10 +64,7 @@ Bytes PingRequest(std::uint32_t transaction) {
     data[1] = 2;
     le::WriteU16(data.data() + 4, 0xFFFF);
     le::WriteU16(data.data() + 10, 0x8123);
-    for (std::uint16_t word : {2, 0x0002, 0x0865}) {
-        data.push_back(static_cast<std::uint8_t>(word));
-        data.push_back(static_cast<std::uint8_t>(word >> 8));
-    }
+    for (std::uint16_t word : {2, 0x0002, 0x0865}) le::AppendU16(data, word);
     Bytes datagram(wire::kHeaderSize + data.size());
     wire::Encode({wire::Type::Request, wire::kDeviceProtocol, 0x0010, transaction, data}, datagram);
     return datagram;
