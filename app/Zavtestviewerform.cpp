@@ -34,6 +34,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+    ForgetRequestsOf(this);
     // Frames still on their way are released by FrameEvent when Qt drops this window's queue.
     SetFrameEventTarget(nullptr);
     qApp->removeEventFilter(this);

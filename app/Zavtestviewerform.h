@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "protocol/device_protocol.h"
+#include "protocol/device_request.h"
 #include "results/result_stats.h"
 
 class QAction;
@@ -57,7 +58,7 @@ public:
     void btnPingClick();
     // Returns 1 when DeviceAddress changed, plus 2 when the location differs from the previous.
     int ApplyDeviceIdentity(const QString& addressText, const QString& locationText);
-    static void OnPingReply(DeviceFrame* frame, ReplyContext& context);
+    void PingReply(const DeviceReply& reply);
 
     void FormShow();  // run by showEvent on the first showing only
     void mmFileExitClick();
@@ -71,7 +72,6 @@ public:
     void btnSetEnter();
     void cbxChanSelect();
     void btnTestClick();
-    static void OnQueueTestReply(DeviceFrame* frame, ReplyContext& context);
 
     // ---- results ----
     std::uint8_t ResultFilter[6] = {};  // word 0, ResultStartIndex, channel, branch
@@ -81,7 +81,6 @@ public:
     void SetResultStartIndex(std::uint16_t index);
     void btnTestResultsClick();
     std::uint16_t RequestResults();
-    static void OnTestResultsReply(DeviceFrame* frame, ReplyContext& context);
     void btnFlushResultsClick();
 
     // ---- automatic updates ----
@@ -106,9 +105,6 @@ public:
     void StopQATest();
     void edNumTestsExit();
     bool edNumTestsKeyPress(int key);
-    static void OnQAResetReply(DeviceFrame* frame, ReplyContext& context);
-    static void OnStartTestReply(DeviceFrame* frame, ReplyContext& context);
-    static void OnQAResultsReply(DeviceFrame* frame, ReplyContext& context);
 
     // ---- result log ----
     QString LogFileName;
@@ -127,7 +123,6 @@ public:
     // ---- Device time and permanent changes ----
     void btnSetTimeClick();
     void mmMakeChangesPermanentClick();
-    static void OnMakePermanentReply(DeviceFrame* frame, ReplyContext& context);
 
     // ---- controls ----
     // Menu items mmFileLogAll, mmFileFaultsOnly and mmTrackStatistics are checkable QActions.
@@ -192,20 +187,21 @@ public:
     // The body of "Get Results", also run by the update timer: a new result set from record 0.
     // Returns the transaction number, 0 when nothing was sent (declined or not sendable).
     std::uint16_t StartResultSet();
-    // The work of OnTestResultsReply, OnQueueTestReply and OnMakePermanentReply on this window.
-    void TestResultsReply(DeviceFrame* frame);
-    void QueueTestReply(DeviceFrame* frame);
-    void MakePermanentReply(DeviceFrame* frame);
+    // Reply handlers of "Get Results", "Test"/"Set" and "Make Changes Permanent".
+    void TestResultsReply(const DeviceReply& reply);
+    void QueueTestReply(const DeviceReply& reply);
+    void MakePermanentReply(const DeviceReply& reply);
     // End of a timer-driven results request (reply, failure or none sent): the next countdown
     // and ResultsPending cleared. Does nothing unless ResultsPending is set.
     void FinishTimedRequest();
     // Requests are never cancelled, so a reply (or time-out) of a stopped run can arrive after
-    // "Start Test" began the next one. Each start numbers its run; the run's requests carry the
-    // number in their ReplyContext, and the QA handlers let a reply of an earlier run neither
-    // move the current run on nor touch the controls its requests hold.
+    // "Start Test" began the next one. Each start numbers its run; the run's reply handlers
+    // carry the number, and a reply of an earlier run neither moves the current run on nor
+    // touches the controls its requests hold.
     std::uint32_t QARunNumber = 0;
-    ReplyContext QARunContext() const;
-    bool IsCurrentQARun(const ReplyContext& context) const;
+    // Reply handlers of the current run's start-test and read-results requests.
+    ReplyCallback QAStartTestHandler();
+    ReplyCallback QAResultsHandler();
     // END results state
 
 protected:

@@ -8,6 +8,7 @@
 #include "app/ip_address.h"
 #include "app/ping_report.h"
 #include "app/user_messages.h"
+#include "protocol/device_request.h"
 #include "assign/Zavassignform.h"
 
 void TfrmMain::UpdateCaption(const QString& location) {
@@ -53,29 +54,25 @@ int TfrmMain::ApplyDeviceIdentity(const QString& addressText, const QString& loc
 
 void TfrmMain::btnPingClick() {
     const auto payload = PingRequestPayload();
-    const std::uint16_t transaction = SendDeviceRequest(
-        kPingTarget, 0, kPingCode, kFlagReplyExpected, DeviceAddress, kPingPayloadSize, payload.data());
-    if (transaction == 0) return;
-    // A full request table would drop the reply: then "Ping" stays usable instead of waiting
-    // for a handler that never runs.
-    if (RegisterReplyHandler(DeviceAddress, OnPingReply, transaction) != 0) return;
+    // Not sent (nobody would hear the reply): "Ping" stays usable.
+    if (SendAndAwait(DeviceAddress, kPing, payload, this, Member<&TfrmMain::PingReply>(this)) ==
+        kNotSent)
+        return;
     btnPing->setEnabled(false);
 }
 
-void TfrmMain::OnPingReply(DeviceFrame* frame, ReplyContext&) {
-    TfrmMain* window = frmMain;
-    if (window == nullptr) return;
-    if (const auto failure = ReplyFailureOf(frame)) {
-        ShowMessageAt(window, failure->kind, failure->text, kButtonOk, 100, 50);
+void TfrmMain::PingReply(const DeviceReply& reply) {
+    if (const auto failure = ReplyFailureOf(reply)) {
+        ShowMessageAt(this, failure->kind, failure->text, kButtonOk, 100, 50);
     } else {
-        const int length = std::min(PayloadLength(*frame), static_cast<int>(kMaxPayload));
-        const PingReport report = BuildPingReport(frame->sourceNode, frame->payload, length);
+        const PingReport report = BuildPingReport(reply.frame->sourceNode, reply.payload.data(),
+                                                  static_cast<int>(reply.payload.size()));
         if (report.location) {
-            window->DeviceLocation = *report.location;
-            window->UpdateCaption(window->DeviceLocation);
+            DeviceLocation = *report.location;
+            UpdateCaption(DeviceLocation);
         }
-        ShowMessageAt(window, MessageKind::Information, report.text, kButtonOk, 170, 100);
+        ShowMessageAt(this, MessageKind::Information, report.text, kButtonOk, 170, 100);
     }
-    window->btnPing->setEnabled(true);
-    window->btnPing->setFocus();
+    btnPing->setEnabled(true);
+    btnPing->setFocus();
 }

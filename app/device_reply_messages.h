@@ -1,16 +1,19 @@
 // What every window tells the engineer when a Device request fails: no answer at all (an error),
-// or an error status from the Device (a warning). Windows add their own words where wanted.
+// or an error status from the Device (a warning). The texts are the protocol layer's; windows
+// add their own words where wanted.
 #pragma once
 
 #include <QString>
 #include <optional>
 
 #include "app/user_messages.h"
-#include "protocol/device_frame.h"
+#include "protocol/device_reply.h"
 
-inline QString NoAnswerText() { return QStringLiteral("Device failed to respond"); }
+inline QString NoAnswerText() {
+    return QString::fromLatin1(kNoAnswerMessage.data(), static_cast<qsizetype>(kNoAnswerMessage.size()));
+}
 inline QString ErrorStatusText(unsigned status) {
-    return QStringLiteral("Device responded with error status ") + QString::number(status);
+    return QString::fromStdString(ErrorStatusMessage(status));
 }
 
 struct ReplyFailure {
@@ -18,9 +21,11 @@ struct ReplyFailure {
     QString text;
 };
 
-// The failure a reply handler was given, or nothing when the frame is a successful reply.
-inline std::optional<ReplyFailure> ReplyFailureOf(const DeviceFrame* frame) {
-    if (frame == nullptr) return ReplyFailure{MessageKind::Error, NoAnswerText()};
-    if (frame->status != 0) return ReplyFailure{MessageKind::Warning, ErrorStatusText(frame->status)};
-    return std::nullopt;
+// The failure a reply handler was given (no answer or an error status), or nothing.
+inline std::optional<ReplyFailure> ReplyFailureOf(const DeviceReply& reply) {
+    const std::optional<std::string> text = ReplyFailureMessage(reply);
+    if (!text) return std::nullopt;
+    return ReplyFailure{reply.outcome == ReplyOutcome::NoReply ? MessageKind::Error
+                                                               : MessageKind::Warning,
+                        QString::fromStdString(*text)};
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "transport/little_endian.h"
 
-constexpr std::uint16_t kSizeClassMask = 0xC000;
+namespace {
 
 // Up to the first zero byte, at most `size` bytes; single-byte characters as the Device sends them.
 QString ValueText(const std::uint8_t* value, int size) {
@@ -41,10 +41,7 @@ std::array<std::uint8_t, kPingPayloadSize> PingRequestPayload() {
     const std::uint16_t words[kPingPayloadSize / 2] = {
         6, kTagName, kTagClass, kTagDescription, kTagLocation, kTagDateTime, kTagUpTime};
     std::array<std::uint8_t, kPingPayloadSize> payload{};
-    for (int i = 0; i < kPingPayloadSize / 2; ++i) {
-        payload[2 * i] = static_cast<std::uint8_t>(words[i]);
-        payload[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
-    }
+    for (int i = 0; i < kPingPayloadSize / 2; ++i) le::WriteU16(&payload[2 * i], words[i]);
     return payload;
 }
 
@@ -53,11 +50,11 @@ PingReport BuildPingReport(std::uint16_t sourceNode, const std::uint8_t* payload
     report.text = QStringLiteral("Device %1 responded\n").arg(sourceNode);
     if (payload == nullptr || length < 2) return report;
 
-    const int count = payload[0] | (payload[1] << 8);
+    const int count = le::ReadU16(payload);
     int at = 2;
     for (int entry = 0; entry < count; ++entry) {
         if (at + 2 > length) break;
-        const std::uint16_t rawTag = static_cast<std::uint16_t>(payload[at] | (payload[at + 1] << 8));
+        const std::uint16_t rawTag = le::ReadU16(payload + at);
         at += 2;
         int size = 0;
         switch (rawTag >> 14) {
@@ -70,7 +67,7 @@ PingReport BuildPingReport(std::uint16_t sourceNode, const std::uint8_t* payload
                 break;
         }
         if (at + size > length) break;
-        const std::uint16_t tag = rawTag & static_cast<std::uint16_t>(~kSizeClassMask);
+        const std::uint16_t tag = rawTag & static_cast<std::uint16_t>(~kTagSizeClassMask);
         report.text += EntryText(tag, payload + at, size);
         if (tag == kTagLocation) report.location = ValueText(payload + at, size);
         at += size;

@@ -7,18 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-inline constexpr std::uint16_t kPingTarget = 0x0000;
-inline constexpr std::uint16_t kPingCode = 0x0010;
+#include "protocol/device_commands.h"
 
-// Property tags (size-class bits 14-15 clear).
-inline constexpr std::uint16_t kTagName = 0x0002;
-inline constexpr std::uint16_t kTagClass = 0x000C;
-inline constexpr std::uint16_t kTagDescription = 0x0821;
-inline constexpr std::uint16_t kTagLocation = 0x0822;
-inline constexpr std::uint16_t kTagDateTime = 0x0C34;
-inline constexpr std::uint16_t kTagUpTime = 0x0865;
-
-inline constexpr int kPingPayloadSize = 14;
+inline constexpr int kPingPayloadSize = kPing.minPayload;
 
 // Tag count 6, then Name, Class, Description, Location, Date/Time and CPU up-time.
 std::array<std::uint8_t, kPingPayloadSize> PingRequestPayload();

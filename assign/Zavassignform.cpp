@@ -15,6 +15,7 @@
 #include "assign/assignment_checks.h"
 #include "assign/assignment_grid.h"
 #include "assign/assignment_listing.h"
+#include "protocol/device_request.h"
 
 TfrmZavAssign* frmZavAssign = nullptr;
 
@@ -81,6 +82,7 @@ TfrmZavAssign::TfrmZavAssign(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 TfrmZavAssign::~TfrmZavAssign() {
+    ForgetRequestsOf(this);
     grid_->onEditEnded = nullptr;
     grid_->onExit = nullptr;
     grid_->onEditCommitted = nullptr;

@@ -13,6 +13,7 @@
 #include "assign/assignment_table.h"
 #include "assign/assignment_transfer.h"
 #include "protocol/device_protocol.h"
+#include "protocol/device_reply.h"
 
 class AssignmentGrid;
 class QCheckBox;
@@ -72,8 +73,6 @@ public:
     void btnDownloadClick();
     std::uint16_t RequestUploadBlock();
     std::uint16_t RequestDownloadBlock();
-    static void UploadReplyHandler(DeviceFrame* frame, ReplyContext& context);
-    static void DownloadReplyHandler(DeviceFrame* frame, ReplyContext& context);
     bool TransferRunning() const { return transfer_ != Transfer::None; }
 
     // ---- XML file ----
@@ -111,8 +110,8 @@ private:
     void EnableTableControls(bool enabled);
     // Message boxes of the checks, transfers and file, placed relative to this window.
     int ShowPlaced(MessageKind kind, const QString& text, int buttons, int left, int up);
-    void OnUploadReply(DeviceFrame* frame);
-    void OnDownloadReply(DeviceFrame* frame);
+    void OnUploadReply(const DeviceReply& reply);
+    void OnDownloadReply(const DeviceReply& reply);
     void FinishUpload();
     bool LoadAssignmentFile(const QString& path);
     void SaveAssignmentFile(const QString& path);

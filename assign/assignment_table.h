@@ -8,6 +8,8 @@
 #include <optional>
 #include <cstdint>
 
+#include "protocol/device_commands.h"  // slots, record size, table bytes
+
 // One entry of the Device's table, exactly as it travels (little-endian): bytes 0-2 the unit's
 // address, byte 3 its branch, 4-5 the channel's point id, 6-7 the set level in 1/128 dBu.
 // A default-constructed record is the empty record (00 00 00 00 00 00 00 80).
@@ -19,9 +21,7 @@ struct AssignmentRecord {
 };
 static_assert(sizeof(AssignmentRecord) == 8, "the record is the Device's 8-byte table entry");
 
-inline constexpr int kAssignmentSlots = 336;
-inline constexpr int kAssignmentRecordSize = 8;
-inline constexpr int kAssignmentImageSize = kAssignmentSlots * kAssignmentRecordSize;  // 2688
+inline constexpr int kAssignmentImageSize = kAssignmentTableBytes;  // 2688
 inline constexpr std::int16_t kSetLevelNotSet = -32768;
 inline constexpr int kMaxChannel = 32;
 // The largest point id the grid writes: channel 32.

@@ -12,8 +12,8 @@ void BeginUpload(UploadState& state) {
 
 std::vector<std::uint8_t> UploadRequestPayload(const UploadState& state) {
     std::vector<std::uint8_t> payload(4);
-    WriteU16(payload.data(), state.nextOffset);
-    WriteU16(payload.data() + 2, state.remaining);
+    le::WriteU16(payload.data(), state.nextOffset);
+    le::WriteU16(payload.data() + 2, state.remaining);
     return payload;
 }
 
@@ -22,8 +22,8 @@ std::optional<bool> StoreUploadBlock(AssignmentTable& table, UploadState& state,
                                      bool moreFollows) {
     const int available = payloadLength - 4;
     if (available < 0) return std::nullopt;
-    const int offset = ReadU16(payload);
-    int count = ReadU16(payload + 2);
+    const int offset = le::ReadU16(payload);
+    int count = le::ReadU16(payload + 2);
     if (count > available) {
         // Cut short on the way: ask for what is missing.
         count = available;
@@ -63,8 +63,8 @@ bool NextDownloadBlock(const AssignmentTable& table, DownloadState& state, bool 
 
 std::vector<std::uint8_t> DownloadRequestPayload(const DownloadState& state) {
     std::vector<std::uint8_t> payload(4 + state.blockLength);
-    WriteU16(payload.data(), state.nextOffset);
-    WriteU16(payload.data() + 2, state.blockLength);
+    le::WriteU16(payload.data(), state.nextOffset);
+    le::WriteU16(payload.data() + 2, state.blockLength);
     std::memcpy(payload.data() + 4, state.block, state.blockLength);
     return payload;
 }

@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "assign/assignment_table.h"
+#include "protocol/device_commands.h"
 
-inline constexpr std::uint16_t kAssignmentTarget = 0xFFD8;
-inline constexpr std::uint16_t kCodeReadAssignmentBlock = 0x0C00;
-inline constexpr std::uint16_t kCodeWriteAssignmentBlock = 0x0C01;
 // The most a download request carries: 58 records.
-inline constexpr int kDownloadBlockSize = 464;
+inline constexpr int kDownloadBlockSize = kMaxWriteBlockBytes;
 
 // Also the upload request's payload: where the next block starts and how much is still wanted.
 struct UploadState {

@@ -5,6 +5,7 @@
 #include "app/Zavtestviewerform.h"
 #include "app/device_reply_messages.h"
 #include "assign/Zavassignform.h"
+#include "protocol/device_request.h"
 
 namespace {
 
@@ -12,19 +13,6 @@ constexpr int kMessageLeft = 100;
 constexpr int kMessageUp = 50;
 
 DeviceAddr CurrentDevice() { return frmMain ? frmMain->DeviceAddress : 0; }
-
-// Sends one block request and registers its handler; 0 when either fails, since a request
-// whose reply finds no handler would leave the transfer running for ever.
-std::uint16_t SendBlockRequest(std::uint16_t code, const std::vector<std::uint8_t>& payload,
-                               ReplyHandler handler) {
-    const DeviceAddr device = CurrentDevice();
-    const std::uint16_t transaction =
-        SendDeviceRequest(kAssignmentTarget, 0, code, kFlagReplyExpected, device,
-                          static_cast<std::uint16_t>(payload.size()), payload.data());
-    if (transaction == 0) return 0;
-    if (RegisterReplyHandler(device, handler, transaction) != 0) return 0;
-    return transaction;
-}
 
 }  // namespace
 
@@ -41,25 +29,22 @@ void TfrmZavAssign::btnUploadClick() {
 }
 
 std::uint16_t TfrmZavAssign::RequestUploadBlock() {
-    return SendBlockRequest(kCodeReadAssignmentBlock, UploadRequestPayload(upload_),
-                            &TfrmZavAssign::UploadReplyHandler);
+    // Not sent when the reply could reach no handler: the transfer would run for ever.
+    return SendAndAwait(CurrentDevice(), kReadAssignmentBlock, UploadRequestPayload(upload_), this,
+                        Member<&TfrmZavAssign::OnUploadReply>(this));
 }
 
-void TfrmZavAssign::UploadReplyHandler(DeviceFrame* frame, ReplyContext&) {
-    if (frmZavAssign) frmZavAssign->OnUploadReply(frame);
-}
-
-void TfrmZavAssign::OnUploadReply(DeviceFrame* frame) {
+void TfrmZavAssign::OnUploadReply(const DeviceReply& reply) {
     if (transfer_ != Transfer::Upload) return;
     MessageKind kind = MessageKind::Error;
     QString message;
-    if (const auto failure = ReplyFailureOf(frame)) {
+    if (const auto failure = ReplyFailureOf(reply)) {
         kind = failure->kind;
         message = failure->text;
-    } else {
+    } else if (reply.outcome == ReplyOutcome::Ok) {  // a short reply ends the upload unsynced
         const std::optional<bool> more =
-            StoreUploadBlock(Table, upload_, frame->payload, PayloadLength(*frame),
-                             (frame->flags & kFlagMoreFollows) != 0);
+            StoreUploadBlock(Table, upload_, reply.payload.data(),
+                             static_cast<int>(reply.payload.size()), reply.moreFollows);
         if (more && *more) {
             if (RequestUploadBlock() != 0) return;  // the next reply carries on
             // Not all of the Device's table came: the window must not claim to match it.
@@ -101,19 +86,15 @@ std::uint16_t TfrmZavAssign::RequestDownloadBlock() {
         SetSynced(true);
         return 0;
     }
-    return SendBlockRequest(kCodeWriteAssignmentBlock, DownloadRequestPayload(download_),
-                            &TfrmZavAssign::DownloadReplyHandler);
+    return SendAndAwait(CurrentDevice(), kWriteAssignmentBlock, DownloadRequestPayload(download_),
+                        this, Member<&TfrmZavAssign::OnDownloadReply>(this));
 }
 
-void TfrmZavAssign::DownloadReplyHandler(DeviceFrame* frame, ReplyContext&) {
-    if (frmZavAssign) frmZavAssign->OnDownloadReply(frame);
-}
-
-void TfrmZavAssign::OnDownloadReply(DeviceFrame* frame) {
+void TfrmZavAssign::OnDownloadReply(const DeviceReply& reply) {
     if (transfer_ != Transfer::Download) return;
     MessageKind kind = MessageKind::Error;
     QString message;
-    if (const auto failure = ReplyFailureOf(frame)) {
+    if (const auto failure = ReplyFailureOf(reply)) {
         kind = failure->kind;
         message = failure->text;
     } else {

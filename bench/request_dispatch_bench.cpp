@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "protocol/device_protocol.h"
+#include "protocol/device_request.h"
 #include "protocol/transport_binding.h"
 
 namespace {
@@ -87,6 +88,24 @@ void BM_RequestReplyDispatch(benchmark::State& state) {
     TearDownProtocol();
 }
 BENCHMARK(BM_RequestReplyDispatch)->Arg(0)->Arg(120)->Arg(456);
+
+// The same exchange through the request door, with a capturing lambda as the handler.
+void BM_DoorRequestReply(benchmark::State& state) {
+    SetUpProtocol();
+    const auto payloadBytes = static_cast<std::size_t>(state.range(0));
+    const std::uint8_t request[4] = {0, 0, 0xFF, 0xFF};
+    std::size_t* seen = &bytesSeen;
+    for (auto _ : state) {
+        const std::uint16_t transaction = SendAndAwait(
+            kDevice, kReadResults, request, nullptr,
+            [seen](const DeviceReply& reply) { *seen += reply.payload.size(); });
+        Answer(transaction, payloadBytes);
+    }
+    benchmark::DoNotOptimize(bytesSeen);
+    state.SetItemsProcessed(state.iterations());
+    TearDownProtocol();
+}
+BENCHMARK(BM_DoorRequestReply)->Arg(0)->Arg(456);
 
 // A message that wants no reply: build the frame, hand it over, release it.
 void BM_SendWithoutReply(benchmark::State& state) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "transport/little_endian.h"
+
 static_assert(std::endian::native == std::endian::little, "frames are laid out little-endian");
 
 // IPv4 address as four bytes in written order (first octet in the first byte), read as one word.
@@ -78,11 +80,3 @@ inline int PayloadLength(const DeviceFrame& frame) {
     return frame.frameLength > kMessageHeaderSize ? frame.frameLength - kMessageHeaderSize : 0;
 }
 
-// Little-endian reads and writes of payload words.
-inline std::uint16_t ReadU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline void WriteU16(std::uint8_t* p, std::uint16_t value) {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
-}

@@ -4,6 +4,7 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
+#include "protocol/device_request.h"
 #include "results/device_requests.h"
 #include "results/device_time.h"
 #include "results/window_helpers.h"
@@ -24,10 +25,7 @@ void TfrmMain::btnSetTimeClick() {
     const auto payload = BuildSetTimePayload(
         EncodeDosDateTime(now.year, now.month, now.day, now.hour, now.minute, now.second));
     // The Device does not confirm; only a request that went out can be reported as set.
-    const std::uint16_t transaction = SendDeviceRequest(
-        kTargetDevice, 0, kCodeSetProperties, 0, DeviceAddress,
-        static_cast<std::uint16_t>(payload.size()), payload.data());
-    if (transaction == 0) {
+    if (SendOnly(DeviceAddress, kSetDateTime, payload) == kNotSent) {
         ShowMessageAt(this, MessageKind::Warning,
                       QStringLiteral("Device Date/Time not set: the request could not be sent"),
                       kButtonOk, 100, 50);
@@ -42,22 +40,16 @@ void TfrmMain::mmMakeChangesPermanentClick() {
                       QStringLiteral("Make Changes to Frame Permanent?"), kButtonYes | kButtonNo,
                       124, 60) != kButtonYes)
         return;
-    const std::uint16_t transaction =
-        SendDeviceRequest(kTargetDevice, 0, kCodeMakePermanent, kFlagReplyExpected, DeviceAddress,
-                          static_cast<std::uint16_t>(kMakePermanentPayload.size()),
-                          kMakePermanentPayload.data());
-    if (transaction != 0) RegisterReplyHandler(DeviceAddress, OnMakePermanentReply, transaction);
+    // Nothing waits on the answer, so a request that cannot be sent needs no word.
+    SendAndAwait(DeviceAddress, kMakePermanent, kMakePermanentPayload, this,
+                 Member<&TfrmMain::MakePermanentReply>(this));
 }
 
-void TfrmMain::OnMakePermanentReply(DeviceFrame* frame, ReplyContext&) {
-    if (frmMain) frmMain->MakePermanentReply(frame);
-}
-
-void TfrmMain::MakePermanentReply(DeviceFrame* frame) {
-    if (frame == nullptr)
+void TfrmMain::MakePermanentReply(const DeviceReply& reply) {
+    if (reply.outcome == ReplyOutcome::NoReply)
         ShowMessageAt(this, MessageKind::Error, NoAnswerText(), kButtonOk, 110, 50);
-    else if (frame->status != 0)
-        ShowMessageAt(this, MessageKind::Warning, ErrorStatusText(frame->status), kButtonOk, 115,
+    else if (reply.outcome == ReplyOutcome::ErrorStatus)
+        ShowMessageAt(this, MessageKind::Warning, ErrorStatusText(reply.status), kButtonOk, 115,
                       50);
     else
         ShowMessageAt(this, MessageKind::Information, QStringLiteral("Make Permanent Completed OK!"),

@@ -1,11 +1,8 @@
 #include "results/device_requests.h"
 
-namespace {
+#include "transport/little_endian.h"
 
-void Put16(std::uint8_t* p, std::uint16_t value) {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
-}
+namespace {
 
 constexpr std::uint16_t kModeBase = 0x0100;
 constexpr std::uint16_t kModeSet = 0x1000;
@@ -21,13 +18,13 @@ StartTestRequest BuildStartTest(int setMode, bool testNotSet, int channelIndex, 
         mode |= kModeSet;
     else if (testNotSet)
         mode |= kModeTestNotSet;
-    Put16(&request.payload[0], mode);
-    Put16(&request.payload[2], kStartTestSecondWord);
+    le::WriteU16(&request.payload[0], mode);
+    le::WriteU16(&request.payload[2], kStartTestSecondWord);
     if (channelIndex != 0) {
-        request.code = kCodeStartTestChannel;
+        request.command = &kStartTestOne;
         request.length = 8;
-        Put16(&request.payload[4], static_cast<std::uint16_t>((channelIndex - 1) * 10 + 8));
-        Put16(&request.payload[6], static_cast<std::uint16_t>(branchIndex));
+        le::WriteU16(&request.payload[4], static_cast<std::uint16_t>((channelIndex - 1) * 10 + 8));
+        le::WriteU16(&request.payload[6], static_cast<std::uint16_t>(branchIndex));
     }
     return request;
 }
@@ -42,10 +39,10 @@ int BuildResultsFilter(int channelIndex, int branchIndex, std::uint8_t (&filter)
 
 std::array<std::uint8_t, 10> BuildSetTimePayload(DosDateTime when) {
     std::array<std::uint8_t, 10> payload{};
-    Put16(&payload[0], 2);
-    Put16(&payload[2], kTagDeviceDate);
-    Put16(&payload[4], when.date);
-    Put16(&payload[6], kTagDeviceTime);
-    Put16(&payload[8], when.time);
+    le::WriteU16(&payload[0], 2);
+    le::WriteU16(&payload[2], static_cast<std::uint16_t>(kTagDate | kTagSizeWord));
+    le::WriteU16(&payload[4], when.date);
+    le::WriteU16(&payload[6], static_cast<std::uint16_t>(kTagTime | kTagSizeWord));
+    le::WriteU16(&payload[8], when.time);
     return payload;
 }

@@ -6,6 +6,7 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
+#include "protocol/device_request.h"
 #include "results/device_requests.h"
 #include "results/window_helpers.h"
 
@@ -19,31 +20,20 @@ void TfrmMain::btnTestClick() {
     const StartTestRequest request = BuildStartTest(SetMode, cbxReadNotSet->isChecked(),
                                                     cbxChan->currentIndex(),
                                                     cbxBranch->currentIndex());
-    const std::uint16_t transaction =
-        SendDeviceRequest(kTargetTests, 0, request.code, kFlagReplyExpected, DeviceAddress,
-                          request.length, request.payload.data());
-    if (transaction == 0) return;
-    // With the request table full the reply would be dropped and nothing would enable "Test"
-    // again, so it stays enabled. A QA run's request carries the run's number.
-    const ReplyContext run = QARunContext();
-    if (RegisterReplyHandler(DeviceAddress, QATestActive ? OnStartTestReply : OnQueueTestReply,
-                             transaction, QATestActive ? &run : nullptr) != 0)
-        return;
+    const std::span<const std::uint8_t> payload(request.payload.data(), request.length);
+    // Not sent (nobody would hear the reply): "Test" stays enabled. A QA run's handler carries
+    // the run's number.
+    const ReplyCallback handler =
+        QATestActive ? QAStartTestHandler() : Member<&TfrmMain::QueueTestReply>(this);
+    if (SendAndAwait(DeviceAddress, *request.command, payload, this, handler) == kNotSent) return;
     btnTest->setEnabled(false);
 }
 
-void TfrmMain::OnQueueTestReply(DeviceFrame* frame, ReplyContext&) {
-    if (frmMain) frmMain->QueueTestReply(frame);
-}
-
-void TfrmMain::QueueTestReply(DeviceFrame* frame) {
-    if (frame == nullptr) {
-        ShowMessageAt(this, MessageKind::Error, NoAnswerText(), kButtonOk, 100, 50);
-    } else if (frame->status != 0) {
-        ShowMessageAt(this, MessageKind::Warning, ErrorStatusText(frame->status), kButtonOk, 100,
-                      50);
+void TfrmMain::QueueTestReply(const DeviceReply& reply) {
+    if (const auto failure = ReplyFailureOf(reply)) {
+        ShowMessageAt(this, failure->kind, failure->text, kButtonOk, 100, 50);
     } else {
-        const unsigned serial = PayloadLength(*frame) >= 2 ? ReadU16(frame->payload) : 0;
+        const unsigned serial = reply.payload.size() >= 2 ? le::ReadU16(reply.payload.data()) : 0;
         ShowMessageAt(this, MessageKind::Information,
                       QStringLiteral("Device queued test serial number ") +
                           QString::number(serial),

@@ -19,12 +19,12 @@
 #include <QTextDocument>
 #include <QPushButton>
 #include <QTimer>
-#include <cstring>
 #include <optional>
 
 #include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
 #include "assign/Zavassignform.h"
+#include "protocol/device_request.h"
 #include "results/device_requests.h"
 #include "results/qa_report.h"
 #include "results/window_helpers.h"
@@ -96,15 +96,15 @@ void LogQAReport(TfrmMain& window, int faults) {
         window.AppendResultsToLog();
 }
 
-void QAResetReply(TfrmMain& window, DeviceFrame* frame, const ReplyContext& context) {
-    if (!window.QATestActive || !window.IsCurrentQARun(context)) return;
-    if (frame == nullptr) {
+void QAResetReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t run) {
+    if (!window.QATestActive || run != window.QARunNumber) return;
+    if (reply.outcome == ReplyOutcome::NoReply) {
         Messages().Beep();
         ShowMessageAt(&window, MessageKind::Error, NoAnswerText(), kButtonOk, 110, 50);
         window.StopQATest();
-    } else if (frame->status != 0) {
+    } else if (reply.outcome == ReplyOutcome::ErrorStatus) {
         // The run stays started, with no test, until the engineer presses "Stop Test".
-        ShowMessageAt(&window, MessageKind::Warning, ErrorStatusText(frame->status), kButtonOk,
+        ShowMessageAt(&window, MessageKind::Warning, ErrorStatusText(reply.status), kButtonOk,
                       115, 50);
     } else if (!SendQAStartTest(window)) {
         TerminateRun(window, FormatQANotSentLine(QACommand::StartTest));
@@ -112,15 +112,15 @@ void QAResetReply(TfrmMain& window, DeviceFrame* frame, const ReplyContext& cont
     }
 }
 
-void QAStartTestReply(TfrmMain& window, DeviceFrame* frame, const ReplyContext& context) {
+void QAStartTestReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t run) {
     if (!window.QATestActive) {
         window.btnTest->setEnabled(true);
         return;
     }
     // During a later run "Test" is held by that run's own start-test request.
-    if (!window.IsCurrentQARun(context)) return;
+    if (run != window.QARunNumber) return;
     window.btnTest->setEnabled(true);
-    if (frame != nullptr && frame->status == 0) {
+    if (reply.Ok()) {
         // The Device has queued the test: count one update period down to reading its results.
         window.UpdateCountdown = window.UpdatePeriod;
         window.tmrUpdate->start();
@@ -128,8 +128,8 @@ void QAStartTestReply(TfrmMain& window, DeviceFrame* frame, const ReplyContext& 
         window.ShowDebugCounters();
         return;
     }
-    if (frame != nullptr) {
-        TerminateRun(window, FormatQAErrorStatusLine(QACommand::StartTest, frame->status));
+    if (reply.outcome == ReplyOutcome::ErrorStatus) {
+        TerminateRun(window, FormatQAErrorStatusLine(QACommand::StartTest, reply.status));
     } else if (window.RetryCount < kMaxRetries) {
         window.CountMissed(false);
         ++window.RetryCount;
@@ -141,26 +141,27 @@ void QAStartTestReply(TfrmMain& window, DeviceFrame* frame, const ReplyContext& 
     LogQAReport(window, 0);
 }
 
-void QAResultsReply(TfrmMain& window, DeviceFrame* frame, const ReplyContext& context) {
+void QAResultsReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t run) {
     if (!window.QATestActive) {
         // ResultsPending was cleared by the stop and may by now belong to automatic updates.
         window.btnTestResults->setEnabled(true);
         return;
     }
     // A read of an earlier run: ResultsPending, "Get Results" and the timer belong to this run.
-    if (!window.IsCurrentQARun(context)) return;
+    if (run != window.QARunNumber) return;
     window.ResultsPending = false;
 
-    if (frame == nullptr) {
+    if (reply.outcome == ReplyOutcome::NoReply) {
         if (window.RetryCount < kMaxRetries) {
             ++window.RetryCount;
             if (SendQAResultsRequest(window) != 0) return;
         }
         TerminateRun(window, FormatQANoAnswerLine(QACommand::ReadResults));
-    } else if (frame->status != 0) {
-        TerminateRun(window, FormatQAErrorStatusLine(QACommand::ReadResults, frame->status));
+    } else if (reply.outcome == ReplyOutcome::ErrorStatus) {
+        TerminateRun(window, FormatQAErrorStatusLine(QACommand::ReadResults, reply.status));
     } else {
-        const ResultsPage page = ParseResultsPage(frame->payload, PayloadLength(*frame));
+        const ResultsPage page =
+            ParseResultsPage(reply.payload.data(), static_cast<int>(reply.payload.size()));
         if (page.header.TestActive()) {
             // Nothing to print yet; "Get Results" stays disabled until the results are in.
             window.lblTestActive->show();
@@ -172,7 +173,7 @@ void QAResultsReply(TfrmMain& window, DeviceFrame* frame, const ReplyContext& co
         const std::uint16_t startIndex = window.ResultStartIndex();
         if (startIndex == 0) QAModuleFaults = 0;
         const RenderedQAPage out = RenderQAResultsPage(
-            page, startIndex, (frame->flags & kFlagMoreFollows) != 0,
+            page, startIndex, reply.moreFollows,
             window.mmTrackStatistics->isChecked(), window.Stats, LookUpZavAddress);
         if (out.clearMemo) window.mmoResults->clear();
         for (const std::string& line : out.lines)
@@ -251,12 +252,10 @@ void TfrmMain::btnStartQATClick(QObject* sender) {
     // A run ended by failed retries leaves the count at its limit; the new run starts afresh.
     RetryCount = 0;
 
-    const std::uint16_t transaction = SendDeviceRequest(
-        kTargetTests, 0, kCodeResetResults, kFlagReplyExpected, DeviceAddress, 0, nullptr);
-    const ReplyContext run = QARunContext();
-    if (transaction != 0 &&
-        RegisterReplyHandler(DeviceAddress, OnQAResetReply, transaction, &run) == 0)
-        return;
+    const ReplyCallback handler = [this, run = QARunNumber](const DeviceReply& reply) {
+        QAResetReply(*this, reply, run);
+    };
+    if (SendAndAwait(DeviceAddress, kResetResultsAwaited, {}, this, handler) != kNotSent) return;
     // Nothing went out, so no answer will ever move the run on: say so and stay idle.
     StopQATest();
     Messages().Beep();
@@ -288,26 +287,14 @@ bool TfrmMain::edNumTestsKeyPress(int key) {
     return true;
 }
 
-ReplyContext TfrmMain::QARunContext() const {
-    ReplyContext context{};
-    std::memcpy(context.bytes, &QARunNumber, sizeof QARunNumber);
-    return context;
+ReplyCallback TfrmMain::QAStartTestHandler() {
+    return [this, run = QARunNumber](const DeviceReply& reply) {
+        QAStartTestReply(*this, reply, run);
+    };
 }
 
-bool TfrmMain::IsCurrentQARun(const ReplyContext& context) const {
-    std::uint32_t run = 0;
-    std::memcpy(&run, context.bytes, sizeof run);
-    return run == QARunNumber;
-}
-
-void TfrmMain::OnQAResetReply(DeviceFrame* frame, ReplyContext& context) {
-    if (frmMain) QAResetReply(*frmMain, frame, context);
-}
-
-void TfrmMain::OnStartTestReply(DeviceFrame* frame, ReplyContext& context) {
-    if (frmMain) QAStartTestReply(*frmMain, frame, context);
-}
-
-void TfrmMain::OnQAResultsReply(DeviceFrame* frame, ReplyContext& context) {
-    if (frmMain) QAResultsReply(*frmMain, frame, context);
+ReplyCallback TfrmMain::QAResultsHandler() {
+    return [this, run = QARunNumber](const DeviceReply& reply) {
+        QAResultsReply(*this, reply, run);
+    };
 }

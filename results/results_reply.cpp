@@ -8,12 +8,13 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
+#include "protocol/device_request.h"
 #include "results/device_requests.h"
 #include "results/results_report.h"
 #include "results/window_helpers.h"
 
-std::uint16_t TfrmMain::ResultStartIndex() const { return ReadU16(ResultFilter + 2); }
-void TfrmMain::SetResultStartIndex(std::uint16_t index) { WriteU16(ResultFilter + 2, index); }
+std::uint16_t TfrmMain::ResultStartIndex() const { return le::ReadU16(ResultFilter + 2); }
+void TfrmMain::SetResultStartIndex(std::uint16_t index) { le::WriteU16(ResultFilter + 2, index); }
 
 void TfrmMain::btnTestResultsClick() { StartResultSet(); }
 
@@ -31,41 +32,29 @@ std::uint16_t TfrmMain::StartResultSet() {
 }
 
 std::uint16_t TfrmMain::RequestResults() {
-    std::uint16_t transaction =
-        SendDeviceRequest(kTargetTests, 0, kCodeReadResults, kFlagReplyExpected, DeviceAddress,
-                          static_cast<std::uint16_t>(ResultFilterLength), ResultFilter);
-    // A request whose reply has no handler to reach (table full) counts as not sent: its
-    // caller then neither waits for it nor leaves "Get Results" disabled. A QA run's request
-    // carries the run's number.
-    const ReplyContext run = QARunContext();
-    if (transaction != 0 &&
-        RegisterReplyHandler(DeviceAddress, QATestActive ? OnQAResultsReply : OnTestResultsReply,
-                             transaction, QATestActive ? &run : nullptr) != 0)
-        transaction = 0;
+    // A request whose reply could reach no handler is not sent: its caller then neither waits
+    // for it nor leaves "Get Results" disabled. A QA run's handler carries the run's number.
+    const ReplyCallback handler =
+        QATestActive ? QAResultsHandler() : Member<&TfrmMain::TestResultsReply>(this);
+    const std::uint16_t transaction =
+        SendAndAwait(DeviceAddress, kReadResults,
+                     std::span<const std::uint8_t>(ResultFilter, ResultFilterLength), this,
+                     handler);
     LastResultsTransaction = transaction;
     return transaction;
 }
 
-void TfrmMain::OnTestResultsReply(DeviceFrame* frame, ReplyContext&) {
-    if (frmMain) frmMain->TestResultsReply(frame);
-}
-
-void TfrmMain::TestResultsReply(DeviceFrame* frame) {
+void TfrmMain::TestResultsReply(const DeviceReply& reply) {
     // Failures of a timer-driven request (ResultsPending) are not shown; its bookkeeping absorbs
     // them.
-    if (frame == nullptr) {
-        if (!ResultsPending)
-            ShowMessageAt(this, MessageKind::Error, NoAnswerText(), kButtonOk, 100, 50);
-    } else if (frame->status != 0) {
-        if (!ResultsPending)
-            ShowMessageAt(this, MessageKind::Warning, ErrorStatusText(frame->status), kButtonOk,
-                          100, 50);
+    if (const auto failure = ReplyFailureOf(reply)) {
+        if (!ResultsPending) ShowMessageAt(this, failure->kind, failure->text, kButtonOk, 100, 50);
     } else {
-        const ResultsPage page = ParseResultsPage(frame->payload, PayloadLength(*frame));
+        const ResultsPage page =
+            ParseResultsPage(reply.payload.data(), static_cast<int>(reply.payload.size()));
         if (page.header.TestActive()) lblTestActive->show();
-        const RenderedPage out =
-            RenderResultsPage(page, ResultStartIndex(), (frame->flags & kFlagMoreFollows) != 0,
-                              mmTrackStatistics->isChecked(), Stats);
+        const RenderedPage out = RenderResultsPage(page, ResultStartIndex(), reply.moreFollows,
+                                                   mmTrackStatistics->isChecked(), Stats);
         if (out.clearMemo) mmoResults->clear();
         for (const std::string& line : out.lines)
             mmoResults->appendPlainText(QString::fromStdString(line));
@@ -95,6 +84,6 @@ void TfrmMain::btnFlushResultsClick() {
                       kButtonYes | kButtonNo, 130, 50) != kButtonYes)
         return;
     // No reply is asked for; the Device simply clears its results and fault counts.
-    SendDeviceRequest(kTargetTests, 0, kCodeResetResults, 0, DeviceAddress, 0, nullptr);
+    SendOnly(DeviceAddress, kResetResults, {});
     ResetStatistics();
 }

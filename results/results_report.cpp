@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "results/device_time.h"
+#include "transport/little_endian.h"
 
 namespace {
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
     char buffer[160];
@@ -42,20 +42,20 @@ const StatEntry* RecordStatistics(const ResultsHeader& header, const ResultRecor
 }
 
 ResultsHeader ReadResultsHeader(const std::uint8_t* bytes) {
-    return {U16(bytes), U16(bytes + 2), U16(bytes + 4), U16(bytes + 6), U16(bytes + 8)};
+    return {le::ReadU16(bytes), le::ReadU16(bytes + 2), le::ReadU16(bytes + 4), le::ReadU16(bytes + 6), le::ReadU16(bytes + 8)};
 }
 
 ResultRecord ReadResultRecord(const std::uint8_t* bytes) {
     ResultRecord record;
-    record.deltaTime = U16(bytes);
+    record.deltaTime = le::ReadU16(bytes);
     record.channel = bytes[2];
     record.branch = bytes[3];
-    record.setLevel = static_cast<std::int16_t>(U16(bytes + 4));
-    record.reading = static_cast<std::int16_t>(U16(bytes + 6));
+    record.setLevel = le::ReadI16(bytes + 4);
+    record.reading = le::ReadI16(bytes + 6);
     record.unfilteredCode = bytes[8];
     record.filteredCode = bytes[9];
-    record.unfilteredFaults = U16(bytes + 10);
-    record.filteredFaults = U16(bytes + 12);
+    record.unfilteredFaults = le::ReadU16(bytes + 10);
+    record.filteredFaults = le::ReadU16(bytes + 12);
     return record;
 }
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The loader the reply handlers serve; the handlers carry no context of their own.
-ScheduleLoader* activeLoader = nullptr;
-
 // Failure messages sit left of the window's centre by these amounts and 60 pixels above it.
 constexpr int kNoReplyLeft = 110;
 constexpr int kErrorStatusLeft = 124;
@@ -23,24 +20,24 @@ struct ReplyBlock {
     bool announcedMore = false;  // the reply announced more than it carried
 };
 
-// False when the reply is too short to hold the offset and count.
-bool ReadReplyBlock(const DeviceFrame& frame, int maxCount, ReplyBlock& block) {
-    const int available = static_cast<int>(frame.frameLength) - kMessageHeaderSize - 4;
-    if (available < 0) return false;
-    block.offset = ReadU16(frame.payload);
-    block.count = std::min<int>(ReadU16(frame.payload + 2), maxCount);
+// Of a reply that holds at least the offset and count.
+ReplyBlock ReadReplyBlock(std::span<const std::uint8_t> payload, int maxCount) {
+    ReplyBlock block;
+    const int available = static_cast<int>(payload.size()) - kBlockHeaderSize;
+    block.offset = le::ReadU16(payload.data());
+    block.count = std::min<int>(le::ReadU16(payload.data() + 2), maxCount);
     if (block.count > available) {
         block.count = available;
         block.announcedMore = true;
     }
     // Data never lands beyond the table.
     block.count = std::min(block.count, std::max(0, kScheduleTableBytes - block.offset));
-    return true;
+    return block;
 }
 
-QString ErrorStatusText(const DeviceFrame& frame, const char* what) {
+QString ErrorStatusText(std::uint8_t status, const char* what) {
     return QString("Device responded with error status %1\n while attempting to load %2")
-        .arg(static_cast<unsigned>(frame.status))
+        .arg(static_cast<unsigned>(status))
         .arg(what);
 }
 
@@ -50,39 +47,31 @@ QString NoReplyText(const char* what) {
 
 }  // namespace
 
-ScheduleLoader::ScheduleLoader(ScheduleLoadClient& client) : client_(client) {
-    previous_ = activeLoader;
-    activeLoader = this;
-}
+ScheduleLoader::ScheduleLoader(ScheduleLoadClient& client) : client_(client) {}
 
-ScheduleLoader::~ScheduleLoader() {
-    if (activeLoader == this) activeLoader = previous_;
-}
+ScheduleLoader::~ScheduleLoader() { ForgetRequestsOf(this); }
 
 bool ScheduleLoader::SendBlockRead(std::uint16_t offset, std::uint16_t count,
-                                   ReplyHandler handler) {
+                                   ReplyCallback handler) {
     request_.offset = offset;
     request_.count = count;
-    const std::uint16_t transaction =
-        SendDeviceRequest(kScheduleTarget, 0, kCodeReadTableBlock, kFlagReplyExpected,
-                          client_.ScheduleDeviceAddress(), 4, &request_);
-    if (transaction == 0) return false;
-    // With the request table full the reply would find no handler; treat it as not sent so
-    // that nobody waits for it.
-    return RegisterReplyHandler(client_.ScheduleDeviceAddress(), handler, transaction) == 0;
+    // Not sent when the reply could reach no handler, so that nobody waits for it.
+    return SendAndAwait(client_.ScheduleDeviceAddress(), kReadSchedules,
+                        std::span(reinterpret_cast<const std::uint8_t*>(&request_), 4), this,
+                        handler) != kNotSent;
 }
 
 bool ScheduleLoader::LoadAll() {
     table_.Clear();
     runningTotal_ = 0;
-    loading_ = SendBlockRead(0, kScheduleTableBytes, &ScheduleLoader::OnSchedulesReply);
+    loading_ = SendBlockRead(0, kScheduleTableBytes, Member<&ScheduleLoader::HandleSchedules>(this));
     return loading_;
 }
 
 bool ScheduleLoader::ReloadRecord(int slot) {
     if (slot < 0 || slot >= kScheduleSlots) return false;
     return SendBlockRead(static_cast<std::uint16_t>(slot * kScheduleRecordSize),
-                         kScheduleRecordSize, &ScheduleLoader::OnScheduleRecordReply);
+                         kScheduleRecordSize, Member<&ScheduleLoader::HandleRecord>(this));
 }
 
 void ScheduleLoader::WriteRecord(int slot, const ScheduleRecord& record) {
@@ -90,34 +79,28 @@ void ScheduleLoader::WriteRecord(int slot, const ScheduleRecord& record) {
     request_.offset = static_cast<std::uint16_t>(slot * kScheduleRecordSize);
     request_.count = kScheduleRecordSize;
     request_.record = record;
-    SendDeviceRequest(kScheduleTarget, 0, kCodeWriteTableBlock, 0, client_.ScheduleDeviceAddress(),
-                      sizeof request_, &request_);
+    SendOnly(client_.ScheduleDeviceAddress(), kWriteSchedule,
+             std::span(reinterpret_cast<const std::uint8_t*>(&request_), sizeof request_));
 }
 
-void ScheduleLoader::OnSchedulesReply(DeviceFrame* frame, ReplyContext&) {
-    if (activeLoader) activeLoader->HandleSchedules(frame);
-}
-
-void ScheduleLoader::OnScheduleRecordReply(DeviceFrame* frame, ReplyContext&) {
-    if (activeLoader) activeLoader->HandleRecord(frame);
-}
-
-void ScheduleLoader::HandleSchedules(DeviceFrame* frame) {
+void ScheduleLoader::HandleSchedules(const DeviceReply& reply) {
     QWidget* window = client_.ScheduleMessageWindow();
-    if (!frame) {
-        ShowMessageAt(window, MessageKind::Error, NoReplyText("schedules"), kButtonOk, kNoReplyLeft,
-                      kMessageUp);
-        return FinishLoad();
+    switch (reply.outcome) {
+        case ReplyOutcome::NoReply:
+            ShowMessageAt(window, MessageKind::Error, NoReplyText("schedules"), kButtonOk,
+                          kNoReplyLeft, kMessageUp);
+            return FinishLoad();
+        case ReplyOutcome::ErrorStatus:
+            ShowMessageAt(window, MessageKind::Warning, ErrorStatusText(reply.status, "schedules"),
+                          kButtonOk, kErrorStatusLeft, kMessageUp);
+            return FinishLoad();
+        case ReplyOutcome::Short: return FinishLoad();
+        case ReplyOutcome::Ok: break;
     }
-    if (frame->status != 0) {
-        ShowMessageAt(window, MessageKind::Warning, ErrorStatusText(*frame, "schedules"), kButtonOk,
-                      kErrorStatusLeft, kMessageUp);
-        return FinishLoad();
-    }
-    ReplyBlock block;
-    if (!ReadReplyBlock(*frame, kScheduleTableBytes, block)) return FinishLoad();
+    const ReplyBlock block = ReadReplyBlock(reply.payload, kScheduleTableBytes);
     if (block.count > 0)
-        std::memcpy(table_.Bytes() + block.offset, frame->payload + 4, block.count);
+        std::memcpy(table_.Bytes() + block.offset, reply.payload.data() + kBlockHeaderSize,
+                    static_cast<std::size_t>(block.count));
     // Replies that overlap (a Device resending a block) must not push the total past the table.
     runningTotal_ =
         static_cast<std::uint16_t>(std::min(runningTotal_ + block.count, kScheduleTableBytes));
@@ -125,9 +108,9 @@ void ScheduleLoader::HandleSchedules(DeviceFrame* frame) {
     // A reply that carries less than it announces counts as one with more to follow. The next
     // block is asked for only while the table is not full and the last reply moved the load on;
     // otherwise a Device that keeps flagging more without sending any would be asked forever.
-    const bool more = (frame->flags & kFlagMoreFollows) || block.announcedMore;
+    const bool more = reply.moreFollows || block.announcedMore;
     if (more && block.count > 0 && runningTotal_ < kScheduleTableBytes &&
-        SendBlockRead(runningTotal_, kScheduleTableBytes, &ScheduleLoader::OnSchedulesReply))
+        SendBlockRead(runningTotal_, kScheduleTableBytes, Member<&ScheduleLoader::HandleSchedules>(this)))
         return;
     FinishLoad();
 }
@@ -137,21 +120,23 @@ void ScheduleLoader::FinishLoad() {
     client_.ScheduleTableLoaded(runningTotal_);
 }
 
-void ScheduleLoader::HandleRecord(DeviceFrame* frame) {
+void ScheduleLoader::HandleRecord(const DeviceReply& reply) {
     QWidget* window = client_.ScheduleMessageWindow();
-    if (!frame) {
-        ShowMessageAt(window, MessageKind::Error, NoReplyText("schedule"), kButtonOk, kNoReplyLeft,
-                      kMessageUp);
-        return;
+    switch (reply.outcome) {
+        case ReplyOutcome::NoReply:
+            ShowMessageAt(window, MessageKind::Error, NoReplyText("schedule"), kButtonOk,
+                          kNoReplyLeft, kMessageUp);
+            return;
+        case ReplyOutcome::ErrorStatus:
+            ShowMessageAt(window, MessageKind::Warning, ErrorStatusText(reply.status, "schedule"),
+                          kButtonOk, kErrorStatusLeft, kMessageUp);
+            return;
+        case ReplyOutcome::Short: return;
+        case ReplyOutcome::Ok: break;
     }
-    if (frame->status != 0) {
-        ShowMessageAt(window, MessageKind::Warning, ErrorStatusText(*frame, "schedule"), kButtonOk,
-                      kErrorStatusLeft, kMessageUp);
-        return;
-    }
-    ReplyBlock block;
-    if (!ReadReplyBlock(*frame, kScheduleRecordSize, block)) return;
+    const ReplyBlock block = ReadReplyBlock(reply.payload, kScheduleRecordSize);
     if (block.count > 0)
-        std::memcpy(table_.Bytes() + block.offset, frame->payload + 4, block.count);
+        std::memcpy(table_.Bytes() + block.offset, reply.payload.data() + kBlockHeaderSize,
+                    static_cast<std::size_t>(block.count));
     client_.ScheduleRecordReloaded(block.offset, block.count);
 }

@@ -5,13 +5,10 @@
 
 #include <cstdint>
 
-#include "protocol/device_protocol.h"
+#include "protocol/device_request.h"
 #include "schedules/schedule_table.h"
 
 class QWidget;
-
-inline constexpr std::uint16_t kCodeReadTableBlock = 0x0C00;
-inline constexpr std::uint16_t kCodeWriteTableBlock = 0x0C01;
 
 // Every request payload is sent from this buffer: a read uses the first four bytes, a write all
 // forty.
@@ -40,7 +37,7 @@ public:
 
 class ScheduleLoader {
 public:
-    // One loader answers the schedule replies at a time: the newest one constructed.
+    // Each loader answers the replies to its own requests; once destroyed, none.
     explicit ScheduleLoader(ScheduleLoadClient& client);
     ~ScheduleLoader();
     ScheduleLoader(const ScheduleLoader&) = delete;
@@ -62,13 +59,10 @@ public:
     // Sends `record` to `slot` on the Device; the Device's answer is not awaited.
     void WriteRecord(int slot, const ScheduleRecord& record);
 
-    static void OnSchedulesReply(DeviceFrame* frame, ReplyContext& context);
-    static void OnScheduleRecordReply(DeviceFrame* frame, ReplyContext& context);
-
 private:
-    bool SendBlockRead(std::uint16_t offset, std::uint16_t count, ReplyHandler handler);
-    void HandleSchedules(DeviceFrame* frame);
-    void HandleRecord(DeviceFrame* frame);
+    bool SendBlockRead(std::uint16_t offset, std::uint16_t count, ReplyCallback handler);
+    void HandleSchedules(const DeviceReply& reply);
+    void HandleRecord(const DeviceReply& reply);
     void FinishLoad();
 
     ScheduleLoadClient& client_;
@@ -76,5 +70,4 @@ private:
     std::uint16_t runningTotal_ = 0;
     ScheduleBlockRequest request_{};
     bool loading_ = false;
-    ScheduleLoader* previous_ = nullptr;
 };

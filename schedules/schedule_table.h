@@ -9,12 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/device_commands.h"  // slots, record size, table bytes
 #include "protocol/device_frame.h"  // little-endian layout guarantee
 
-inline constexpr std::uint16_t kScheduleTarget = 0xFFD2;
-inline constexpr int kScheduleSlots = 20;
-inline constexpr int kScheduleRecordSize = 36;
-inline constexpr int kScheduleTableBytes = kScheduleSlots * kScheduleRecordSize;  // 720
 inline constexpr int kScheduleNameSize = 24;
 
 // One time value counts 2-second steps since midnight; 43200 is 24:00:00, the end of the day.

@@ -10,18 +10,18 @@ namespace sim {
 AssignmentRecord ReadAssignment(const AssignmentImage& image, std::size_t slot) {
     const std::uint8_t* p = image.data() + slot * kAssignmentRecordSize;
     AssignmentRecord record;
-    record.zavAddress = wire::GetU32(p) & 0xFFFFFF;
+    record.zavAddress = le::ReadU32(p) & 0xFFFFFF;
     record.branch = p[3];
-    record.pointId = wire::GetU16(p + 4);
-    record.setLevel = static_cast<std::int16_t>(wire::GetU16(p + 6));
+    record.pointId = le::ReadU16(p + 4);
+    record.setLevel = static_cast<std::int16_t>(le::ReadU16(p + 6));
     return record;
 }
 
 void WriteAssignment(AssignmentImage& image, std::size_t slot, const AssignmentRecord& record) {
     std::uint8_t* p = image.data() + slot * kAssignmentRecordSize;
-    wire::PutU32(p, (record.zavAddress & 0xFFFFFF) | (static_cast<std::uint32_t>(record.branch) << 24));
-    wire::PutU16(p + 4, record.pointId);
-    wire::PutU16(p + 6, static_cast<std::uint16_t>(record.setLevel));
+    le::WriteU32(p, (record.zavAddress & 0xFFFFFF) | (static_cast<std::uint32_t>(record.branch) << 24));
+    le::WriteU16(p + 4, record.pointId);
+    le::WriteU16(p + 6, static_cast<std::uint16_t>(record.setLevel));
 }
 
 int ChannelOfPointId(std::uint16_t pointId) { return pointId == 0 ? 0 : (pointId - 1) / 10 + 1; }

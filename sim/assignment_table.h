@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "protocol/device_commands.h"
 #include "sim/sim_config.h"
 
 namespace sim {
 
-inline constexpr std::size_t kAssignmentRecordSize = 8;
-inline constexpr std::size_t kAssignmentSlots = 336;
-inline constexpr std::size_t kAssignmentBytes = kAssignmentRecordSize * kAssignmentSlots;
+inline constexpr std::size_t kAssignmentRecordSize = ::kAssignmentRecordSize;
+inline constexpr std::size_t kAssignmentSlots = ::kAssignmentSlots;
+inline constexpr std::size_t kAssignmentBytes = kAssignmentTableBytes;
 inline constexpr std::int16_t kNoLevel = -32768;
 
 using AssignmentImage = std::array<std::uint8_t, kAssignmentBytes>;

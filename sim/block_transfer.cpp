@@ -14,8 +14,8 @@ BlockRead ReadBlock(std::span<const std::uint8_t> table, std::span<const std::ui
         reply.status = status::kBadRequest;
         return reply;
     }
-    const std::size_t offset = wire::GetU16(request.data());
-    const std::size_t wanted = wire::GetU16(request.data() + 2);
+    const std::size_t offset = le::ReadU16(request.data());
+    const std::size_t wanted = le::ReadU16(request.data() + 2);
     if (offset > table.size()) {
         reply.status = status::kBadRequest;
         return reply;
@@ -24,16 +24,16 @@ BlockRead ReadBlock(std::span<const std::uint8_t> table, std::span<const std::ui
     const std::size_t count = std::min(available, maxBytes);
     reply.more = count < available;
     reply.payload.resize(4 + count);
-    wire::PutU16(reply.payload.data(), static_cast<std::uint16_t>(offset));
-    wire::PutU16(reply.payload.data() + 2, static_cast<std::uint16_t>(count));
+    le::WriteU16(reply.payload.data(), static_cast<std::uint16_t>(offset));
+    le::WriteU16(reply.payload.data() + 2, static_cast<std::uint16_t>(count));
     std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(offset), count, reply.payload.begin() + 4);
     return reply;
 }
 
 std::uint8_t WriteBlock(std::span<std::uint8_t> table, std::span<const std::uint8_t> request) {
     if (request.size() < 4) return status::kBadRequest;
-    const std::size_t offset = wire::GetU16(request.data());
-    const std::size_t count = wire::GetU16(request.data() + 2);
+    const std::size_t offset = le::ReadU16(request.data());
+    const std::size_t count = le::ReadU16(request.data() + 2);
     if (request.size() != 4 + count || offset + count > table.size()) return status::kBadRequest;
     std::copy_n(request.begin() + 4, count, table.begin() + static_cast<std::ptrdiff_t>(offset));
     return status::kOk;

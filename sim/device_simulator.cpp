@@ -12,20 +12,12 @@
 namespace sim {
 namespace {
 
-constexpr std::uint16_t kCodePing = 0x0010;
-constexpr std::uint16_t kCodeSetProperties = 0x0011;
-constexpr std::uint16_t kCodeMakePermanent = 0x0807;
-constexpr std::uint16_t kCodeReadBlock = 0x0C00;
-constexpr std::uint16_t kCodeWriteBlock = 0x0C01;  // for the tests target: start a test
-constexpr std::uint16_t kCodeStartFilteredTest = 0x0C02;
-constexpr std::uint16_t kCodeReadResults = 0x0C0A;
-constexpr std::uint16_t kCodeResetResults = 0x0C0B;
-
 constexpr std::uint16_t kAnyNode = 0xFFFF;
-constexpr std::uint16_t kConfirmPermanent = 0x5AA5;  // sent as the bytes A5 5A
 
 std::vector<std::uint8_t> U16Payload(std::uint16_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    std::vector<std::uint8_t> payload;
+    le::AppendU16(payload, value);
+    return payload;
 }
 
 }  // namespace
@@ -54,9 +46,9 @@ ServeOutcome DeviceSimulator::Serve(std::span<const std::uint8_t> datagram) {
     const std::uint8_t* head = request.data.data();
     outcome.code = request.code;
     outcome.transaction = request.transaction;
-    outcome.target = wire::GetU16(head + 6);
+    outcome.target = le::ReadU16(head + 6);
     outcome.replyWanted = request.type == wire::Type::Request;
-    const std::uint16_t destNode = wire::GetU16(head + 4);
+    const std::uint16_t destNode = le::ReadU16(head + 4);
     if (destNode != kAnyNode && destNode != 0 && destNode != config_.nodeId) {
         outcome.kind = ServeOutcome::Kind::OtherNode;
         return outcome;
@@ -82,9 +74,9 @@ ServeOutcome DeviceSimulator::Serve(std::span<const std::uint8_t> datagram) {
     std::vector<std::uint8_t> data(kDataHeaderSize, 0);
     data[0] = answer.status;
     data[1] = answer.more ? kFlagMore : 0;
-    wire::PutU16(data.data() + 4, kAnyNode);
-    wire::PutU16(data.data() + 6, outcome.target);
-    wire::PutU16(data.data() + 10, config_.nodeId);
+    le::WriteU16(data.data() + 4, kAnyNode);
+    le::WriteU16(data.data() + 6, outcome.target);
+    le::WriteU16(data.data() + 10, config_.nodeId);
     data.insert(data.end(), answer.payload.begin(), answer.payload.end());
     outcome.reply.resize(wire::kHeaderSize + data.size());
     const wire::Datagram reply{wire::Type::Reply, wire::kDeviceProtocol,
@@ -99,12 +91,12 @@ DeviceSimulator::Answer DeviceSimulator::Dispatch(std::uint16_t target, std::uin
                                                   std::span<const std::uint8_t> payload) {
     switch (target) {
         case kTargetDevice:
-            if (code == kCodePing) return Ping(payload);
-            if (code == kCodeSetProperties) return SetProperties(payload);
+            if (code == kCodeReadProperties) return Ping(payload);
+            if (code == kCodeWriteProperties) return SetProperties(payload);
             if (code == kCodeMakePermanent) return MakePermanent(payload);
             break;
         case kTargetTests:
-            if (code == kCodeWriteBlock || code == kCodeStartFilteredTest) return StartTest(code, payload);
+            if (code == kCodeWriteBlock || code == kCodeStartTestOne) return StartTest(code, payload);
             if (code == kCodeReadResults) return ReadResults(payload);
             if (code == kCodeResetResults) {
                 tests_.Reset();
@@ -126,8 +118,8 @@ DeviceSimulator::Answer DeviceSimulator::Dispatch(std::uint16_t target, std::uin
 }
 
 DeviceSimulator::Answer DeviceSimulator::Ping(std::span<const std::uint8_t> payload) const {
-    std::vector<std::uint16_t> asked = {tags::kName,     tags::kClass,        tags::kDescription,
-                                        tags::kLocation, tags::kDateTimeText, tags::kUpTime};
+    std::vector<std::uint16_t> asked = {kTagName,     kTagClass,        kTagDescription,
+                                        kTagLocation, kTagDateTime, kTagUpTime};
     // An empty request asks for everything; anything else must be a complete tag list.
     if (!payload.empty()) {
         const auto list = tags::ReadTagList(payload);
@@ -140,15 +132,15 @@ DeviceSimulator::Answer DeviceSimulator::Ping(std::span<const std::uint8_t> payl
     for (std::uint16_t tag : asked) {
         bool added = false;
         switch (tag) {
-            case tags::kName: added = tags::AppendText(answer.payload, tag, config_.name, kMaxReplyPayload); break;
-            case tags::kClass: added = tags::AppendText(answer.payload, tag, config_.deviceClass, kMaxReplyPayload); break;
-            case tags::kDescription: added = tags::AppendText(answer.payload, tag, config_.description, kMaxReplyPayload); break;
-            case tags::kLocation: added = tags::AppendText(answer.payload, tag, config_.location, kMaxReplyPayload); break;
-            case tags::kDateTimeText:
+            case kTagName: added = tags::AppendText(answer.payload, tag, config_.name, kMaxReplyPayload); break;
+            case kTagClass: added = tags::AppendText(answer.payload, tag, config_.deviceClass, kMaxReplyPayload); break;
+            case kTagDescription: added = tags::AppendText(answer.payload, tag, config_.description, kMaxReplyPayload); break;
+            case kTagLocation: added = tags::AppendText(answer.payload, tag, config_.location, kMaxReplyPayload); break;
+            case kTagDateTime:
                 added = tags::AppendText(answer.payload, tag, FormatDeviceTime(SecondsToCivil(DeviceSeconds())),
                                          kMaxReplyPayload);
                 break;
-            case tags::kUpTime: {
+            case kTagUpTime: {
                 const std::int64_t elapsedMs = clock_.MonotonicMs() - startMs_;
                 added = tags::AppendU32(answer.payload, tag, static_cast<std::uint32_t>(elapsedMs * 16 / 1000),
                                         kMaxReplyPayload);
@@ -159,7 +151,7 @@ DeviceSimulator::Answer DeviceSimulator::Ping(std::span<const std::uint8_t> payl
         }
         if (added) ++count;
     }
-    wire::PutU16(answer.payload.data(), count);
+    le::WriteU16(answer.payload.data(), count);
     return answer;
 }
 
@@ -168,11 +160,11 @@ DeviceSimulator::Answer DeviceSimulator::SetProperties(std::span<const std::uint
     if (!properties) return {status::kBadRequest, false, {}, "property list shorter than its count"};
     std::optional<CivilTime> date, time;
     for (const tags::Property& property : *properties) {
-        if (property.tag != tags::kDateWord && property.tag != tags::kTimeWord) continue;
+        if (property.tag != kTagDate && property.tag != kTagTime) continue;
         if (property.value.size() != 2) return {status::kBadRequest, false, {}, "date or time not 2 bytes"};
-        const std::uint16_t word = wire::GetU16(property.value.data());
-        auto& slot = property.tag == tags::kDateWord ? date : time;
-        slot = property.tag == tags::kDateWord ? FromDosDate(word) : FromDosTime(word);
+        const std::uint16_t word = le::ReadU16(property.value.data());
+        auto& slot = property.tag == kTagDate ? date : time;
+        slot = property.tag == kTagDate ? FromDosDate(word) : FromDosTime(word);
         if (!slot) return {status::kBadRequest, false, {}, "invalid date or time word"};
     }
     if (!date && !time) return {};
@@ -192,7 +184,7 @@ DeviceSimulator::Answer DeviceSimulator::SetProperties(std::span<const std::uint
 }
 
 DeviceSimulator::Answer DeviceSimulator::MakePermanent(std::span<const std::uint8_t> payload) const {
-    if (payload.size() != 2 || wire::GetU16(payload.data()) != kConfirmPermanent)
+    if (payload.size() != 2 || le::ReadU16(payload.data()) != kMakePermanentConfirmation)
         return {status::kRejected, false, {}, "wrong confirmation word"};
     if (config_.stateFile.empty()) return {status::kOk, false, {}, "no --state file: nothing saved"};
     const std::string error = SaveStateFile(config_.stateFile, state_);
@@ -202,14 +194,14 @@ DeviceSimulator::Answer DeviceSimulator::MakePermanent(std::span<const std::uint
 
 DeviceSimulator::Answer DeviceSimulator::StartTest(std::uint16_t code,
                                                    std::span<const std::uint8_t> payload) {
-    const std::size_t needed = code == kCodeStartFilteredTest ? 8 : 4;
+    const std::size_t needed = code == kCodeStartTestOne ? 8 : 4;
     if (payload.size() < needed) return {status::kBadRequest, false, {}, "start-test payload too short"};
     TestRequest request;
-    request.mode = wire::GetU16(payload.data());
-    if (code == kCodeStartFilteredTest) {
+    request.mode = le::ReadU16(payload.data());
+    if (code == kCodeStartTestOne) {
         // The channel travels as a point code of that channel: (channel - 1) * 10 + 8.
-        request.channel = ChannelOfPointId(wire::GetU16(payload.data() + 4));
-        const std::uint16_t branch = wire::GetU16(payload.data() + 6);
+        request.channel = ChannelOfPointId(le::ReadU16(payload.data() + 4));
+        const std::uint16_t branch = le::ReadU16(payload.data() + 6);
         if (branch > 255) return {status::kBadRequest, false, {}, "branch out of range"};
         request.branch = branch;
     }
@@ -221,7 +213,7 @@ DeviceSimulator::Answer DeviceSimulator::StartTest(std::uint16_t code,
 DeviceSimulator::Answer DeviceSimulator::ReadResults(std::span<const std::uint8_t> payload) {
     if (payload.size() < 4) return {status::kBadRequest, false, {}, "read-results payload too short"};
     ResultQuery query;
-    query.start = wire::GetU16(payload.data() + 2);
+    query.start = le::ReadU16(payload.data() + 2);
     if (payload.size() >= 6) {
         query.channel = payload[4];
         query.branch = payload[5];

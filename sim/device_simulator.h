@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/device_commands.h"
 #include "sim/device_state.h"
 #include "sim/fault_injector.h"
 #include "sim/sim_clock.h"
@@ -16,15 +17,10 @@
 namespace sim {
 
 // Layout of a data block (the message image from its status byte on).
-inline constexpr std::size_t kDataHeaderSize = 14;
+inline constexpr std::size_t kDataHeaderSize = kReplyDataHeadSize;
 // The console receives replies into a 470-byte buffer: data block head plus payload.
-inline constexpr std::size_t kMaxReplyData = 470;
+inline constexpr std::size_t kMaxReplyData = kReplyDataCapacity;
 inline constexpr std::size_t kMaxReplyPayload = kMaxReplyData - kDataHeaderSize;
-
-inline constexpr std::uint16_t kTargetDevice = 0x0000;
-inline constexpr std::uint16_t kTargetTests = 0xFFDD;
-inline constexpr std::uint16_t kTargetAssignments = 0xFFD8;
-inline constexpr std::uint16_t kTargetSchedules = 0xFFD2;
 
 inline constexpr std::uint8_t kFlagMore = 0x80;
 

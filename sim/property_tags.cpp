@@ -1,14 +1,13 @@
 #include "sim/property_tags.h"
 
-#include "transport/wire.h"
+#include "transport/little_endian.h"
 
 namespace sim::tags {
 namespace {
 
 void PutTag(std::vector<std::uint8_t>& out, std::uint16_t tag, unsigned sizeClass) {
-    const std::uint16_t word = static_cast<std::uint16_t>((tag & kPropertyMask) | (sizeClass << 14));
-    out.push_back(static_cast<std::uint8_t>(word));
-    out.push_back(static_cast<std::uint8_t>(word >> 8));
+    const std::uint16_t word = static_cast<std::uint16_t>((tag & kTagPropertyMask) | (sizeClass << 14));
+    le::AppendU16(out, word);
 }
 
 }  // namespace
@@ -34,12 +33,12 @@ bool AppendU32(std::vector<std::uint8_t>& out, std::uint16_t tag, std::uint32_t 
 
 std::optional<std::vector<Property>> ReadProperties(std::span<const std::uint8_t> payload) {
     if (payload.size() < 2) return std::nullopt;
-    const unsigned count = wire::GetU16(payload.data());
+    const unsigned count = le::ReadU16(payload.data());
     std::vector<Property> properties;
     std::size_t at = 2;
     for (unsigned i = 0; i < count; ++i) {
         if (at + 2 > payload.size()) return std::nullopt;
-        const std::uint16_t tag = wire::GetU16(payload.data() + at);
+        const std::uint16_t tag = le::ReadU16(payload.data() + at);
         at += 2;
         std::size_t size = 0;
         switch (tag >> 14) {
@@ -52,7 +51,7 @@ std::optional<std::vector<Property>> ReadProperties(std::span<const std::uint8_t
                 break;
         }
         if (at + size > payload.size()) return std::nullopt;
-        properties.push_back({static_cast<std::uint16_t>(tag & kPropertyMask), payload.subspan(at, size)});
+        properties.push_back({static_cast<std::uint16_t>(tag & kTagPropertyMask), payload.subspan(at, size)});
         at += size;
     }
     return properties;
@@ -60,11 +59,11 @@ std::optional<std::vector<Property>> ReadProperties(std::span<const std::uint8_t
 
 std::optional<std::vector<std::uint16_t>> ReadTagList(std::span<const std::uint8_t> payload) {
     if (payload.size() < 2) return std::nullopt;
-    const std::size_t count = wire::GetU16(payload.data());
+    const std::size_t count = le::ReadU16(payload.data());
     if (payload.size() < 2 + 2 * count) return std::nullopt;
     std::vector<std::uint16_t> tags;
     for (std::size_t i = 0; i < count; ++i)
-        tags.push_back(static_cast<std::uint16_t>(wire::GetU16(payload.data() + 2 + 2 * i) & kPropertyMask));
+        tags.push_back(static_cast<std::uint16_t>(le::ReadU16(payload.data() + 2 + 2 * i) & kTagPropertyMask));
     return tags;
 }
 

@@ -9,17 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/device_commands.h"  // the tags
+
 namespace sim::tags {
 
-inline constexpr std::uint16_t kName = 0x0002;
-inline constexpr std::uint16_t kClass = 0x000C;
-inline constexpr std::uint16_t kDescription = 0x0821;
-inline constexpr std::uint16_t kLocation = 0x0822;
-inline constexpr std::uint16_t kUpTime = 0x0865;        // sixteenths of a second since start
-inline constexpr std::uint16_t kDateTimeText = 0x0C34;
-inline constexpr std::uint16_t kDateWord = 0x0C35;      // MS-DOS date
-inline constexpr std::uint16_t kTimeWord = 0x0C36;      // MS-DOS time
-inline constexpr std::uint16_t kPropertyMask = 0x3FFF;  // the tag without its size class
 
 // A text goes out with size class 3 and its terminating zero. Both return false, leaving out
 // untouched, when the entry would make out longer than limit.

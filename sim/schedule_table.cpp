@@ -17,14 +17,14 @@ constexpr std::uint16_t TimeOfDay(int hours, int minutes) {
 void WriteSchedule(ScheduleImage& image, std::size_t slot, const ScheduleEntry& entry) {
     std::uint8_t* p = image.data() + slot * kScheduleRecordSize;
     std::memset(p, 0, kScheduleRecordSize);
-    wire::PutU16(p, entry.sequence);
+    le::WriteU16(p, entry.sequence);
     std::memcpy(p + 2, entry.name.data(), std::min<std::size_t>(entry.name.size(), 24));
     p[26] = entry.active ? 1 : 0;
     p[27] = entry.weekDays;
-    wire::PutU16(p + 28, entry.testModes);
-    wire::PutU16(p + 30, entry.start);
-    wire::PutU16(p + 32, entry.stop);
-    wire::PutU16(p + 34, entry.interval);
+    le::WriteU16(p + 28, entry.testModes);
+    le::WriteU16(p + 30, entry.start);
+    le::WriteU16(p + 32, entry.stop);
+    le::WriteU16(p + 34, entry.interval);
 }
 
 ScheduleImage DefaultSchedules() {

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "protocol/device_commands.h"
+
 namespace sim {
 
-inline constexpr std::size_t kScheduleRecordSize = 36;
-inline constexpr std::size_t kScheduleSlots = 20;
-inline constexpr std::size_t kScheduleBytes = kScheduleRecordSize * kScheduleSlots;
+inline constexpr std::size_t kScheduleRecordSize = ::kScheduleRecordSize;
+inline constexpr std::size_t kScheduleSlots = ::kScheduleSlots;
+inline constexpr std::size_t kScheduleBytes = ::kScheduleTableBytes;
 
 using ScheduleImage = std::array<std::uint8_t, kScheduleBytes>;
 

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "protocol/device_commands.h"
+
 namespace sim {
 
 inline constexpr int kMaxUnits = 336;
 // Most result records that fit the console's 470-byte reply buffer: (470 - 14 - 10) / 14.
 inline constexpr int kMaxRecordsPerReply = 31;
 // Most table bytes one block-read reply can carry: 470 - 14 (data block head) - 4 (offset, count).
-inline constexpr int kMaxBlockBytes = 452;
+inline constexpr int kMaxBlockBytes = kMaxReadBlockBytes;
 
 struct SimConfig {
     std::string address = "127.0.0.1";

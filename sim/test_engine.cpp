@@ -171,28 +171,28 @@ ResultsPage TestEngine::ReadResults(const ResultQuery& query) {
     page.more = first + count < slots.size();
     page.payload.resize(kResultsHeaderSize + count * kResultRecordSize);
     std::uint8_t* p = page.payload.data();
-    wire::PutU16(p, static_cast<std::uint16_t>(lastSerial_ | (TestInProgress() ? 0x8000 : 0)));
+    le::WriteU16(p, static_cast<std::uint16_t>(lastSerial_ | (TestInProgress() ? 0x8000 : 0)));
     if (lastTestSeconds_) {
         const CivilTime when = SecondsToCivil(*lastTestSeconds_);
-        wire::PutU16(p + 2, DosTime(when));
-        wire::PutU16(p + 4, DosDate(when));
+        le::WriteU16(p + 2, DosTime(when));
+        le::WriteU16(p + 4, DosDate(when));
     }
-    wire::PutU16(p + 6, testsRan_);
-    wire::PutU16(p + 8, static_cast<std::uint16_t>(count));
+    le::WriteU16(p + 6, testsRan_);
+    le::WriteU16(p + 8, static_cast<std::uint16_t>(count));
     p += kResultsHeaderSize;
     for (std::size_t i = 0; i < count; ++i, p += kResultRecordSize) {
         const std::size_t slot = slots[first + i];
         const AssignmentRecord record = ReadAssignment(table_, slot);
         const UnitResult& result = ResultFor(slot, record);
-        wire::PutU16(p, result.deltaTime);
+        le::WriteU16(p, result.deltaTime);
         p[2] = static_cast<std::uint8_t>(std::min(ChannelOfPointId(record.pointId), 255));
         p[3] = record.branch;
-        wire::PutU16(p + 4, static_cast<std::uint16_t>(record.setLevel));
-        wire::PutU16(p + 6, static_cast<std::uint16_t>(result.reading));
+        le::WriteU16(p + 4, static_cast<std::uint16_t>(record.setLevel));
+        le::WriteU16(p + 6, static_cast<std::uint16_t>(result.reading));
         p[8] = result.unfiltered;
         p[9] = result.filtered;
-        wire::PutU16(p + 10, result.unfilteredFaults);
-        wire::PutU16(p + 12, result.filteredFaults);
+        le::WriteU16(p + 10, result.unfilteredFaults);
+        le::WriteU16(p + 12, result.filteredFaults);
     }
     return page;
 }

@@ -11,10 +11,10 @@ std::size_t Encode(const Datagram& datagram, std::span<std::uint8_t> out) {
     std::memcpy(p, kSignature, 4);
     p[4] = static_cast<std::uint8_t>(datagram.type);
     p[5] = 0;
-    PutU16(p + 6, datagram.protocol);
-    PutU16(p + 8, datagram.code);
-    PutU32(p + 10, datagram.transaction);
-    PutU16(p + 14, static_cast<std::uint16_t>(n));
+    le::WriteU16(p + 6, datagram.protocol);
+    le::WriteU16(p + 8, datagram.code);
+    le::WriteU32(p + 10, datagram.transaction);
+    le::WriteU16(p + 14, static_cast<std::uint16_t>(n));
     if (n != 0) std::memcpy(p + kHeaderSize, datagram.data.data(), n);
     return kHeaderSize + n;
 }
@@ -24,12 +24,12 @@ bool Decode(std::span<const std::uint8_t> bytes, Datagram& datagram) {
     const std::uint8_t* p = bytes.data();
     if (std::memcmp(p, kSignature, 4) != 0) return false;
     if (p[4] < 1 || p[4] > 3) return false;
-    const std::size_t n = GetU16(p + 14);
+    const std::size_t n = le::ReadU16(p + 14);
     if (n > kMaxData || bytes.size() != kHeaderSize + n) return false;
     datagram.type = static_cast<Type>(p[4]);
-    datagram.protocol = GetU16(p + 6);
-    datagram.code = GetU16(p + 8);
-    datagram.transaction = GetU32(p + 10);
+    datagram.protocol = le::ReadU16(p + 6);
+    datagram.code = le::ReadU16(p + 8);
+    datagram.transaction = le::ReadU32(p + 10);
     datagram.data = bytes.subspan(kHeaderSize, n);
     return true;
 }

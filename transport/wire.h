@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "transport/little_endian.h"
+
 namespace wire {
 
 inline constexpr std::uint8_t kSignature[4] = {'K', 'V', 'N', '1'};
@@ -33,21 +35,5 @@ std::size_t Encode(const Datagram& datagram, std::span<std::uint8_t> out);
 // Checks signature, type, declared length against the received length and the kMaxData limit.
 // On success the returned datagram's data refers into bytes. Anything malformed is rejected.
 bool Decode(std::span<const std::uint8_t> bytes, Datagram& datagram);
-
-// Little-endian helpers shared by the codec, the simulator and tests.
-inline std::uint16_t GetU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t GetU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void PutU16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void PutU32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace wire

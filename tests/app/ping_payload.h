@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "transport/little_endian.h"
+
 class PingPayload {
 public:
     // The count written first; by default the number of entries added.
@@ -35,17 +37,14 @@ public:
     }
     std::vector<std::uint8_t> Bytes() const {
         const int count = count_ >= 0 ? count_ : entries_;
-        std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(count),
-                                           static_cast<std::uint8_t>(count >> 8)};
+        std::vector<std::uint8_t> bytes;
+        le::AppendU16(bytes, static_cast<std::uint16_t>(count));
         bytes.insert(bytes.end(), body_.begin(), body_.end());
         return bytes;
     }
 
 private:
-    void Word(std::uint16_t word) {
-        body_.push_back(static_cast<std::uint8_t>(word));
-        body_.push_back(static_cast<std::uint8_t>(word >> 8));
-    }
+    void Word(std::uint16_t word) { le::AppendU16(body_, word); }
     std::vector<std::uint8_t> body_;
     int count_ = -1;
     int entries_ = 0;

@@ -23,8 +23,8 @@ TEST_F(PingTest, SendsThePropertyReadAndWaitsForTheReply) {
 
     ASSERT_EQ(Link().Requests().size(), 1u);
     const FakeDeviceLink::Request& request = Link().Last();
-    EXPECT_EQ(request.code, kPingCode);
-    EXPECT_EQ(request.target, kPingTarget);
+    EXPECT_EQ(request.code, kPing.code);
+    EXPECT_EQ(request.target, kPing.target);
     EXPECT_EQ(request.flags, kFlagReplyExpected);
     EXPECT_TRUE(request.wantsReply);
     EXPECT_EQ(request.address, MakeDeviceAddr(127, 0, 0, 1));
@@ -113,7 +113,8 @@ TEST_F(PingTest, RefusedSendShowsNothingAndKeepsPingEnabled) {
     EXPECT_TRUE(Window().btnPing->isEnabled());
 }
 
-// A full request table drops the reply; "Ping" must not stay greyed for the rest of the run.
+// With the request table full the reply could reach nobody: the ping is not sent, and "Ping"
+// must not stay greyed for the rest of the run.
 TEST_F(PingTest, FullRequestTableLeavesPingEnabled) {
     std::vector<std::uint16_t> fillers;
     while (RequestTableFreeCount() > 0) {
@@ -123,10 +124,9 @@ TEST_F(PingTest, FullRequestTableLeavesPingEnabled) {
     }
 
     Window().btnPing->click();
-    EXPECT_EQ(Link().Requests().size(), 1u);
+    EXPECT_TRUE(Link().Requests().empty());
     EXPECT_TRUE(Window().btnPing->isEnabled());
 
-    Link().Reply(0, 0, PingPayload().Text(kTagName, "late").Bytes());
     PumpEvents(50);
     EXPECT_TRUE(messages_.Shown().empty());
     for (std::uint16_t transaction : fillers)

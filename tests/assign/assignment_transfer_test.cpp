@@ -12,20 +12,17 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using DeviceTable = std::array<AssignmentRecord, kAssignmentSlots>;
 
+// Bounds-checked: a payload too short fails the test instead of being read past.
 std::uint16_t U16(const Bytes& bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes.at(at) | (bytes.at(at + 1) << 8));
-}
-
-void PutU16(Bytes& bytes, std::uint16_t value) {
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+    static_cast<void>(bytes.at(at + 1));
+    return le::ReadU16(bytes.data() + at);
 }
 
 // An upload reply: offset, announced count, then the data carried.
 Bytes UploadReply(std::uint16_t offset, std::uint16_t announced, const Bytes& data) {
     Bytes payload;
-    PutU16(payload, offset);
-    PutU16(payload, announced);
+    le::AppendU16(payload, offset);
+    le::AppendU16(payload, announced);
     payload.insert(payload.end(), data.begin(), data.end());
     return payload;
 }

@@ -48,11 +48,9 @@ TEST_F(SendPathTest, RequestsCarryTheHeaderADeviceExpects) {
         EXPECT_EQ(sent.code, c.code);
         EXPECT_EQ(sent.wantsReply, c.flags == 2);
         Block expected = {0, c.flags, 0, 0, 0xFF, 0xFF};
-        expected.push_back(static_cast<std::uint8_t>(c.target));
-        expected.push_back(static_cast<std::uint8_t>(c.target >> 8));
+        le::AppendU16(expected, c.target);
         expected.insert(expected.end(), {0, 0, 0x74, 0x81});  // linkTransaction, LocalNodeId
-        expected.push_back(static_cast<std::uint8_t>(c.param));
-        expected.push_back(static_cast<std::uint8_t>(c.param >> 8));
+        le::AppendU16(expected, c.param);
         expected.insert(expected.end(), c.payload.begin(), c.payload.end());
         EXPECT_EQ(sent.dataBlock, expected);
         AnswerOutstanding();

@@ -74,4 +74,33 @@ TEST_F(DeviceCommands, MakePermanentRepliesAreReported) {
     }
 }
 
+// Its answer could reach nobody, so the command does not go out at all.
+TEST_F(DeviceCommands, MakePermanentIsNotSentWithTheRequestTableFull) {
+    std::vector<std::uint16_t> fillers;
+    while (RequestTableFreeCount() > 0) {
+        fillers.push_back(static_cast<std::uint16_t>(0x7000 + fillers.size()));
+        ASSERT_EQ(RegisterReplyHandler(window->DeviceAddress, nullptr, fillers.back()), 0);
+    }
+    messages.QueueAnswer(kButtonYes);
+    window->mmMakeChangesPermanentClick();
+    EXPECT_TRUE(link.Requests().empty());
+    EXPECT_EQ(messages.Shown().size(), 1u);  // the question only
+    for (std::uint16_t transaction : fillers) DispatchReply(window->DeviceAddress, transaction, nullptr);
+}
+
+// A window closed while its request is out: the late answer touches nothing of it, and the
+// request's entry is free again.
+TEST_F(DeviceCommands, AnswerAfterTheWindowIsGoneDoesNothing) {
+    messages.QueueAnswer(kButtonYes);
+    window->mmMakeChangesPermanentClick();
+    messages.QueueAnswer(kButtonYes);
+    window->mmMakeChangesPermanentClick();
+    ASSERT_EQ(link.Requests().size(), 2u);
+    window.reset();
+    link.Reply(0, 0, {});
+    link.NoReply(1);
+    EXPECT_EQ(messages.Shown().size(), 2u);  // the two questions only
+    EXPECT_EQ(RequestTableFreeCount(), kRequestTableSize);
+}
+
 }  // namespace

@@ -29,7 +29,7 @@ TEST(DeviceRequests, StartTestPayloads) {
     };
     for (const Case& c : cases) {
         const StartTestRequest request = BuildStartTest(c.setMode, c.notSet, c.channel, c.branch);
-        EXPECT_EQ(request.code, c.code) << c.channel;
+        EXPECT_EQ(request.command->code, c.code) << c.channel;
         EXPECT_EQ(Bytes(request.payload.begin(), request.payload.begin() + request.length),
                   c.payload)
             << c.setMode << c.notSet << " " << c.channel << " " << c.branch;

@@ -6,30 +6,27 @@
 #include <vector>
 
 #include "results/results_report.h"
+#include "transport/little_endian.h"
 
-inline void PutU16(std::vector<std::uint8_t>& bytes, std::uint16_t value) {
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-}
 
 inline std::vector<std::uint8_t> ResultsPayload(const ResultsHeader& header,
                                                 const std::vector<ResultRecord>& records) {
     std::vector<std::uint8_t> bytes;
-    PutU16(bytes, header.serialWord);
-    PutU16(bytes, header.time);
-    PutU16(bytes, header.date);
-    PutU16(bytes, header.testsRan);
-    PutU16(bytes, header.recordCount);
+    le::AppendU16(bytes, header.serialWord);
+    le::AppendU16(bytes, header.time);
+    le::AppendU16(bytes, header.date);
+    le::AppendU16(bytes, header.testsRan);
+    le::AppendU16(bytes, header.recordCount);
     for (const ResultRecord& r : records) {
-        PutU16(bytes, r.deltaTime);
+        le::AppendU16(bytes, r.deltaTime);
         bytes.push_back(r.channel);
         bytes.push_back(r.branch);
-        PutU16(bytes, static_cast<std::uint16_t>(r.setLevel));
-        PutU16(bytes, static_cast<std::uint16_t>(r.reading));
+        le::AppendU16(bytes, static_cast<std::uint16_t>(r.setLevel));
+        le::AppendU16(bytes, static_cast<std::uint16_t>(r.reading));
         bytes.push_back(r.unfilteredCode);
         bytes.push_back(r.filteredCode);
-        PutU16(bytes, r.unfilteredFaults);
-        PutU16(bytes, r.filteredFaults);
+        le::AppendU16(bytes, r.unfilteredFaults);
+        le::AppendU16(bytes, r.filteredFaults);
     }
     return bytes;
 }

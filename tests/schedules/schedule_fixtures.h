@@ -39,8 +39,8 @@ inline std::vector<std::uint8_t> TableBytes(const std::vector<ScheduleRecord>& r
 inline std::vector<std::uint8_t> BlockReply(std::uint16_t offset, std::uint16_t count,
                                             const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> payload(4 + data.size());
-    WriteU16(payload.data(), offset);
-    WriteU16(payload.data() + 2, count);
+    le::WriteU16(payload.data(), offset);
+    le::WriteU16(payload.data() + 2, count);
     if (!data.empty()) std::memcpy(payload.data() + 4, data.data(), data.size());
     return payload;
 }
@@ -54,8 +54,8 @@ inline std::vector<std::uint8_t> TableSlice(const std::vector<std::uint8_t>& tab
 }
 
 inline std::uint16_t RequestOffset(const std::vector<std::uint8_t>& payload) {
-    return ReadU16(payload.data());
+    return le::ReadU16(payload.data());
 }
 inline std::uint16_t RequestCount(const std::vector<std::uint8_t>& payload) {
-    return ReadU16(payload.data() + 2);
+    return le::ReadU16(payload.data() + 2);
 }

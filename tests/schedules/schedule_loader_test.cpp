@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -329,6 +330,26 @@ TEST_F(ScheduleLoaderTest, WriteSendsOneRecordWithoutWaiting) {
     EXPECT_EQ(RequestCount(request.payload), 36);
     EXPECT_EQ(std::memcmp(request.payload.data() + 4, &record, sizeof record), 0);
     EXPECT_EQ(PendingRequestCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each loader hears its own replies only; a destroyed loader's late reply reaches nobody.
+TEST_F(ScheduleLoaderTest, RepliesReachTheLoaderThatAskedWhileItLives) {
+    RecordingClient otherClient;
+    auto other = std::make_unique<ScheduleLoader>(otherClient);
+    ASSERT_TRUE(other->ReloadRecord(1));
+    ASSERT_TRUE(loader.ReloadRecord(2));
+    other.reset();
+
+    ReplyBlock(0, 36, 36, 36);
+    ReplyBlock(1, 72, 36, 36);
+    EXPECT_TRUE(otherClient.reloaded.empty());
+    EXPECT_EQ(client.reloaded, (std::vector<std::pair<int, int>>{{72, 36}}));
+    EXPECT_TRUE(messages.Shown().empty());
+    EXPECT_EQ(RequestTableFreeCount(), kRequestTableSize);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(BlockTableTest, AssignmentUploadGetsTheWholeTableInWholeRecordBlocks) {
-    const Transfer transfer = ReadWhole(sim::kTargetAssignments, 2688, true);
+    const Transfer transfer = ReadWhole(kTargetAssignments, 2688, true);
     const sim::AssignmentImage& table = Device().State().assignments;
     EXPECT_EQ(transfer.image, Bytes(table.begin(), table.end()));
     EXPECT_EQ(transfer.replies, 6);                // 56 records (448 bytes) a reply
@@ -75,7 +75,7 @@ TEST_F(BlockTableTest, DefaultAssignmentTableHoldsTheUnitsThenEmptyRecords) {
 
 TEST_F(BlockTableTest, SmallerMaxBlockSplitsRecordsAndStillReassembles) {
     config.maxBlock = 100;
-    const Transfer transfer = ReadWhole(sim::kTargetAssignments, 2688, true);
+    const Transfer transfer = ReadWhole(kTargetAssignments, 2688, true);
     const sim::AssignmentImage& table = Device().State().assignments;
     EXPECT_EQ(transfer.image, Bytes(table.begin(), table.end()));
     EXPECT_EQ(transfer.replies, 27);
@@ -88,16 +88,16 @@ TEST_F(BlockTableTest, BlockReadEdges) {
         std::uint16_t carried;
         bool more;
     } cases[] = {
-        {sim::kTargetAssignments, 2680, 16, 0, 8, false},   // clipped at the table's end
-        {sim::kTargetAssignments, 2688, 10, 0, 0, false},   // at the end: nothing left
-        {sim::kTargetAssignments, 2689, 1, 2, 0, false},    // beyond the end
-        {sim::kTargetAssignments, 16, 0, 0, 0, false},      // nothing asked
-        {sim::kTargetAssignments, 8, 8, 0, 8, false},       // one record
-        {sim::kTargetAssignments, 0, 0xFFFF, 0, 448, true}, // more asked than the table holds
-        {sim::kTargetSchedules, 36, 36, 0, 36, false},      // reload of one schedule
-        {sim::kTargetSchedules, 700, 36, 0, 20, false},
-        {sim::kTargetSchedules, 0, 720, 0, 432, true},
-        {sim::kTargetSchedules, 721, 36, 2, 0, false},
+        {kTargetAssignments, 2680, 16, 0, 8, false},   // clipped at the table's end
+        {kTargetAssignments, 2688, 10, 0, 0, false},   // at the end: nothing left
+        {kTargetAssignments, 2689, 1, 2, 0, false},    // beyond the end
+        {kTargetAssignments, 16, 0, 0, 0, false},      // nothing asked
+        {kTargetAssignments, 8, 8, 0, 8, false},       // one record
+        {kTargetAssignments, 0, 0xFFFF, 0, 448, true}, // more asked than the table holds
+        {kTargetSchedules, 36, 36, 0, 36, false},      // reload of one schedule
+        {kTargetSchedules, 700, 36, 0, 20, false},
+        {kTargetSchedules, 0, 720, 0, 432, true},
+        {kTargetSchedules, 721, 36, 2, 0, false},
     };
     for (const auto& c : cases) {
         const Reply reply = ReadAt(c.target, c.offset, c.count);
@@ -119,9 +119,9 @@ TEST_F(BlockTableTest, AssignmentDownloadInConsoleSizedBlocksReadsBackTheSame) {
     for (std::uint16_t offset = 0; offset < 2688; offset += 464) {
         const std::uint16_t count = static_cast<std::uint16_t>(std::min<std::size_t>(464, 2688 - offset));
         const Bytes block(image.begin() + offset, image.begin() + offset + count);
-        ASSERT_EQ(Ask(sim::kTargetAssignments, kWriteBlock, Concat(Words({offset, count}), block)).status, 0);
+        ASSERT_EQ(Ask(kTargetAssignments, kWriteBlock, Concat(Words({offset, count}), block)).status, 0);
     }
-    EXPECT_EQ(ReadWhole(sim::kTargetAssignments, 2688, true).image, image);
+    EXPECT_EQ(ReadWhole(kTargetAssignments, 2688, true).image, image);
 }
 
 TEST_F(BlockTableTest, RefusedWritesLeaveTheTableAlone) {
@@ -136,38 +136,38 @@ TEST_F(BlockTableTest, RefusedWritesLeaveTheTableAlone) {
         {"no offset and count", Bytes{0, 0, 8}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Ask(sim::kTargetAssignments, kWriteBlock, c.payload).status, 2) << c.name;
+        EXPECT_EQ(Ask(kTargetAssignments, kWriteBlock, c.payload).status, 2) << c.name;
         EXPECT_EQ(Device().State().assignments, before) << c.name;
     }
 }
 
 TEST_F(BlockTableTest, ScheduleLoadUsesTheRunningTotalAndFindsSequenceEight) {
-    const Transfer transfer = ReadWhole(sim::kTargetSchedules, 720, false);
+    const Transfer transfer = ReadWhole(kTargetSchedules, 720, false);
     const sim::ScheduleImage& table = Device().State().schedules;
     EXPECT_EQ(transfer.image, Bytes(table.begin(), table.end()));
     EXPECT_EQ(transfer.replies, 2);  // 12 records, then 8
-    EXPECT_EQ(wire::GetU16(table.data()), 8);
+    EXPECT_EQ(le::ReadU16(table.data()), 8);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(table.data() + 2)), "Nightly full test");
     int used = 0;
-    for (std::size_t slot = 0; slot < 20; ++slot) used += wire::GetU16(table.data() + slot * 36) != 0;
+    for (std::size_t slot = 0; slot < 20; ++slot) used += le::ReadU16(table.data() + slot * 36) != 0;
     EXPECT_EQ(used, 3);
 }
 
 TEST_F(BlockTableTest, ScheduleRecordWriteLandsInItsSlot) {
     Bytes record(36, 0);
-    wire::PutU16(record.data(), 21);
+    le::WriteU16(record.data(), 21);
     std::memcpy(record.data() + 2, "Exactly twenty-four char", 24);  // no terminating zero
     record[26] = 1;
     record[27] = 127;
     // Sent as the console sends it: a message, no reply.
     const sim::ServeOutcome outcome =
-        Serve({sim::kTargetSchedules, kWriteBlock, Concat(Words({5 * 36, 36}), record), wire::Type::Message});
+        Serve({kTargetSchedules, kWriteBlock, Concat(Words({5 * 36, 36}), record), wire::Type::Message});
     EXPECT_TRUE(outcome.reply.empty());
     EXPECT_EQ(outcome.status, 0);
-    const Reply reload = ReadAt(sim::kTargetSchedules, 5 * 36, 36);
+    const Reply reload = ReadAt(kTargetSchedules, 5 * 36, 36);
     EXPECT_EQ(Bytes(reload.payload.begin() + 4, reload.payload.end()), record);
 
-    EXPECT_EQ(Ask(sim::kTargetSchedules, kWriteBlock, Concat(Words({20 * 36, 36}), record)).status, 2);
+    EXPECT_EQ(Ask(kTargetSchedules, kWriteBlock, Concat(Words({20 * 36, 36}), record)).status, 2);
 }
 
 TEST(WholeRecordsTest, LargestMultipleWithinTheLimit) {

@@ -9,7 +9,7 @@ namespace {
 
 class FaultInjectionTest : public SimFixture {
 protected:
-    std::uint16_t TestsRan() { return Ask(sim::kTargetTests, 0x0C0A, Words({0, 0})).Word(6); }
+    std::uint16_t TestsRan() { return Ask(kTargetTests, 0x0C0A, Words({0, 0})).Word(6); }
 
     // Which of count pings lose their replies, as a string of '.' (answered) and 'x' (lost).
     std::string DropPattern(sim::DeviceSimulator& device, int count) {
@@ -27,12 +27,12 @@ TEST_F(FaultInjectionTest, ForcedStatusAnswersWithoutPayloadAndSkipsTheCommand) 
     config.errorStatus[0x0C0B] = 9;
     config.errorStatus[0x0C0A] = 7;
     config.testMs = 0;
-    Ask(sim::kTargetTests, 0x0C01, Words({0x0100, 8}));
+    Ask(kTargetTests, 0x0C01, Words({0x0100, 8}));
 
-    const Reply results = Ask(sim::kTargetTests, 0x0C0A, Words({0, 0}));
+    const Reply results = Ask(kTargetTests, 0x0C0A, Words({0, 0}));
     EXPECT_EQ(results.status, 7);
     EXPECT_TRUE(results.payload.empty());
-    EXPECT_EQ(Ask(sim::kTargetTests, 0x0C0B).status, 9);
+    EXPECT_EQ(Ask(kTargetTests, 0x0C0B).status, 9);
     EXPECT_EQ(Ask(0, 0x0010, Words({0})).status, 0);  // other codes answer as usual
 
     EXPECT_EQ(Device().Tests().TestsRan(), 1);  // the refused reset cleared nothing
@@ -41,15 +41,15 @@ TEST_F(FaultInjectionTest, ForcedStatusAnswersWithoutPayloadAndSkipsTheCommand) 
 TEST_F(FaultInjectionTest, ForcedStatusCoversEveryTargetOfTheCode) {
     config.errorStatus[0x0C01] = 5;
     const sim::AssignmentImage before = Device().State().assignments;
-    EXPECT_EQ(Ask(sim::kTargetTests, 0x0C01, Words({0x0100, 8})).status, 5);
-    EXPECT_EQ(Ask(sim::kTargetAssignments, 0x0C01, Words({0, 8, 1, 2, 3, 4})).status, 5);
+    EXPECT_EQ(Ask(kTargetTests, 0x0C01, Words({0x0100, 8})).status, 5);
+    EXPECT_EQ(Ask(kTargetAssignments, 0x0C01, Words({0, 8, 1, 2, 3, 4})).status, 5);
     EXPECT_FALSE(Device().Tests().TestInProgress());
     EXPECT_EQ(Device().State().assignments, before);
 }
 
 TEST_F(FaultInjectionTest, DroppedCodeLosesTheReplyButTheDeviceStillActs) {
     config.dropCodes = {0x0C01};
-    const sim::ServeOutcome start = Serve({sim::kTargetTests, 0x0C01, Words({0x0100, 8})});
+    const sim::ServeOutcome start = Serve({kTargetTests, 0x0C01, Words({0x0100, 8})});
     EXPECT_TRUE(start.dropped);
     EXPECT_TRUE(start.reply.empty());
     EXPECT_TRUE(Device().Tests().TestInProgress());
@@ -83,7 +83,7 @@ TEST_F(FaultInjectionTest, DropShareExtremes) {
 
 TEST_F(FaultInjectionTest, MessagesHaveNoReplyToLose) {
     config.dropShare = 1.0;
-    const sim::ServeOutcome outcome = Serve({sim::kTargetTests, 0x0C0B, {}, wire::Type::Message});
+    const sim::ServeOutcome outcome = Serve({kTargetTests, 0x0C0B, {}, wire::Type::Message});
     EXPECT_FALSE(outcome.dropped);
     EXPECT_EQ(sim::DescribeOutcome(outcome), "code 0x0C0B target 0xFFDD transaction 74565 status 0 no reply wanted");
 }

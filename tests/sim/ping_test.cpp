@@ -30,10 +30,10 @@ std::vector<Entry> DecodeEntries(const Bytes& payload) {
     EXPECT_GE(payload.size(), 2u);
     if (payload.size() < 2) return entries;
     std::size_t at = 2;
-    for (unsigned i = 0; i < wire::GetU16(payload.data()); ++i) {
+    for (unsigned i = 0; i < le::ReadU16(payload.data()); ++i) {
         EXPECT_LE(at + 2, payload.size());
         if (at + 2 > payload.size()) break;
-        const std::uint16_t tag = wire::GetU16(payload.data() + at);
+        const std::uint16_t tag = le::ReadU16(payload.data() + at);
         at += 2;
         const std::size_t sizes[] = {1, 2, 4};
         std::size_t size = 0;

@@ -27,8 +27,8 @@ TEST_F(RequestsTest, ReplyCarriesTheRequestCodeTransactionTargetAndNodeId) {
     EXPECT_EQ(reply->sourceNode, 0x0233);
     EXPECT_EQ(reply->param, 0);
     // linkCode and linkTransaction are zero.
-    EXPECT_EQ(wire::GetU16(raw.data.data() + 2), 0);
-    EXPECT_EQ(wire::GetU16(raw.data.data() + 8), 0);
+    EXPECT_EQ(le::ReadU16(raw.data.data() + 2), 0);
+    EXPECT_EQ(le::ReadU16(raw.data.data() + 8), 0);
 }
 
 TEST_F(RequestsTest, MalformedDatagramsAreDroppedWithoutReply) {
@@ -46,18 +46,18 @@ TEST_F(RequestsTest, MalformedDatagramsAreDroppedWithoutReply) {
         {"a reply", [&] { Bytes b = good; b[4] = 3; return b; }},
         {"type 0", [&] { Bytes b = good; b[4] = 0; return b; }},
         {"type 4", [&] { Bytes b = good; b[4] = 4; return b; }},
-        {"other protocol", [&] { Bytes b = good; wire::PutU16(b.data() + 6, 0xFF01); return b; }},
-        {"code with the reply bit", [&] { Bytes b = good; wire::PutU16(b.data() + 8, 0x8010); return b; }},
-        {"code of class 01", [&] { Bytes b = good; wire::PutU16(b.data() + 8, 0x4010); return b; }},
+        {"other protocol", [&] { Bytes b = good; le::WriteU16(b.data() + 6, 0xFF01); return b; }},
+        {"code with the reply bit", [&] { Bytes b = good; le::WriteU16(b.data() + 8, 0x8010); return b; }},
+        {"code of class 01", [&] { Bytes b = good; le::WriteU16(b.data() + 8, 0x4010); return b; }},
         {"data block of 13 bytes", [] {
              Bytes b = EncodeRequest({0, 0x0010, {}});
              b.pop_back();
-             wire::PutU16(b.data() + 14, 13);
+             le::WriteU16(b.data() + 14, 13);
              return b;
          }},
         {"data block over 1024 bytes", [] {
              Bytes b = EncodeRequest({0, 0x0010, Bytes(1011, 0)});
-             wire::PutU16(b.data() + 14, 1025);
+             le::WriteU16(b.data() + 14, 1025);
              b.push_back(0);
              return b;
          }},
@@ -84,15 +84,15 @@ TEST_F(RequestsTest, OnlyRequestsForThisNodeOrAnyNodeAreServed) {
 }
 
 TEST_F(RequestsTest, MessageIsCarriedOutWithoutReply) {
-    Ask(sim::kTargetTests, 0x0C01, Words({0x0100, 8}));
+    Ask(kTargetTests, 0x0C01, Words({0x0100, 8}));
     clock.AdvanceMs(config.testMs);
-    ASSERT_EQ(Ask(sim::kTargetTests, 0x0C0A, Words({0, 0})).Word(6), 1);  // tests ran
+    ASSERT_EQ(Ask(kTargetTests, 0x0C0A, Words({0, 0})).Word(6), 1);  // tests ran
 
-    RequestFields reset{sim::kTargetTests, 0x0C0B, {}, wire::Type::Message};
+    RequestFields reset{kTargetTests, 0x0C0B, {}, wire::Type::Message};
     const sim::ServeOutcome outcome = Serve(reset);
     EXPECT_EQ(outcome.kind, sim::ServeOutcome::Kind::Served);
     EXPECT_TRUE(outcome.reply.empty());
-    EXPECT_EQ(Ask(sim::kTargetTests, 0x0C0A, Words({0, 0})).Word(6), 0);
+    EXPECT_EQ(Ask(kTargetTests, 0x0C0A, Words({0, 0})).Word(6), 0);
 }
 
 TEST_F(RequestsTest, UnknownCommandsAnswerStatusOneWithoutPayload) {
@@ -139,8 +139,8 @@ TEST_F(RequestsTest, RandomRequestsGetBoundedRepliesAndNothingBreaks) {
         for (auto& byte : payload) byte = static_cast<std::uint8_t>(random.Next());
         // Small offsets and counts now and then, so block commands reach their data paths.
         if (payload.size() >= 4 && random.Below(2) == 0) {
-            wire::PutU16(payload.data(), static_cast<std::uint16_t>(random.Below(3000)));
-            wire::PutU16(payload.data() + 2, static_cast<std::uint16_t>(random.Below(800)));
+            le::WriteU16(payload.data(), static_cast<std::uint16_t>(random.Below(3000)));
+            le::WriteU16(payload.data() + 2, static_cast<std::uint16_t>(random.Below(800)));
         }
         RequestFields fields{targets[random.Below(4)], codes[random.Below(8)], payload};
         const sim::ServeOutcome outcome = Serve(fields);

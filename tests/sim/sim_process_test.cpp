@@ -62,12 +62,9 @@ private:
 Bytes PingRequest(std::uint32_t transaction) {
     Bytes data(14, 0);
     data[1] = 2;
-    wire::PutU16(data.data() + 4, 0xFFFF);
-    wire::PutU16(data.data() + 10, 0x8123);
-    for (std::uint16_t word : {2, 0x0002, 0x0865}) {
-        data.push_back(static_cast<std::uint8_t>(word));
-        data.push_back(static_cast<std::uint8_t>(word >> 8));
-    }
+    le::WriteU16(data.data() + 4, 0xFFFF);
+    le::WriteU16(data.data() + 10, 0x8123);
+    for (std::uint16_t word : {2, 0x0002, 0x0865}) le::AppendU16(data, word);
     Bytes datagram(wire::kHeaderSize + data.size());
     wire::Encode({wire::Type::Request, wire::kDeviceProtocol, 0x0010, transaction, data}, datagram);
     return datagram;
@@ -94,7 +91,7 @@ TEST(SimProcessTest, PrintsReadinessLineAndAnswersPingOverUdp) {
     EXPECT_EQ(decoded.transaction, 0x00010203u);
     ASSERT_GE(decoded.data.size(), 14u + 2);
     EXPECT_EQ(decoded.data[0], 0);                           // status
-    EXPECT_EQ(wire::GetU16(decoded.data.data() + 10), 0x0102);  // source node
+    EXPECT_EQ(le::ReadU16(decoded.data.data() + 10), 0x0102);  // source node
     const std::string payload(decoded.data.begin() + 14, decoded.data.end());
     EXPECT_NE(payload.find("Bench 20"), std::string::npos);
 }

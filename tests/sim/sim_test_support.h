@@ -36,10 +36,7 @@ private:
 // Little-endian words, the way every payload is written.
 inline Bytes Words(std::initializer_list<std::uint16_t> words) {
     Bytes bytes;
-    for (std::uint16_t word : words) {
-        bytes.push_back(static_cast<std::uint8_t>(word));
-        bytes.push_back(static_cast<std::uint8_t>(word >> 8));
-    }
+    for (std::uint16_t word : words) le::AppendU16(bytes, word);
     return bytes;
 }
 
@@ -60,9 +57,9 @@ struct RequestFields {
 inline Bytes EncodeRequest(const RequestFields& fields) {
     Bytes data(sim::kDataHeaderSize, 0);
     data[1] = fields.type == wire::Type::Request ? 2 : 0;
-    wire::PutU16(data.data() + 4, fields.destNode);
-    wire::PutU16(data.data() + 6, fields.target);
-    wire::PutU16(data.data() + 10, 0x8123);  // the console's node id
+    le::WriteU16(data.data() + 4, fields.destNode);
+    le::WriteU16(data.data() + 6, fields.target);
+    le::WriteU16(data.data() + 10, 0x8123);  // the console's node id
     data.insert(data.end(), fields.payload.begin(), fields.payload.end());
     Bytes datagram(wire::kHeaderSize + data.size());
     const wire::Datagram request{fields.type, wire::kDeviceProtocol, fields.code, fields.transaction, data};
@@ -82,7 +79,7 @@ struct Reply {
     Bytes payload;
 
     bool More() const { return (flags & sim::kFlagMore) != 0; }
-    std::uint16_t Word(std::size_t offset) const { return wire::GetU16(payload.data() + offset); }
+    std::uint16_t Word(std::size_t offset) const { return le::ReadU16(payload.data() + offset); }
 };
 
 inline std::optional<Reply> DecodeReply(const Bytes& datagram) {
@@ -96,10 +93,10 @@ inline std::optional<Reply> DecodeReply(const Bytes& datagram) {
     reply.transaction = decoded.transaction;
     reply.status = d[0];
     reply.flags = d[1];
-    reply.destNode = wire::GetU16(d + 4);
-    reply.target = wire::GetU16(d + 6);
-    reply.sourceNode = wire::GetU16(d + 10);
-    reply.param = wire::GetU16(d + 12);
+    reply.destNode = le::ReadU16(d + 4);
+    reply.target = le::ReadU16(d + 6);
+    reply.sourceNode = le::ReadU16(d + 10);
+    reply.param = le::ReadU16(d + 12);
     reply.payload.assign(decoded.data.begin() + sim::kDataHeaderSize, decoded.data.end());
     return reply;
 }

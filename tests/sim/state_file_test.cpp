@@ -110,7 +110,7 @@ TEST_F(StateFileTest, CommentsBlankLinesAndAnyOrderAreAccepted) {
 TEST_F(StateFileTest, MakePermanentSavesTablesSetLevelsAndClock) {
     config.stateFile = path_;
     config.testMs = 0;
-    Ask(sim::kTargetTests, 0x0C01, Words({0x1100, 8}));  // capture set levels
+    Ask(kTargetTests, 0x0C01, Words({0x1100, 8}));  // capture set levels
     Serve({0, 0x0011, Words({2, 0x4C35, 0x5D87, 0x4C36, 0x6DBD}), wire::Type::Message});
     const Reply reply = MakePermanent();
     EXPECT_EQ(reply.status, 0);

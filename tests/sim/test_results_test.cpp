@@ -42,18 +42,18 @@ Page Parse(const Reply& reply) {
     EXPECT_EQ(reply.payload.size(), 10u + 14u * page.count) << "payload holds exactly the counted records";
     for (std::size_t i = 0; i < page.count && 10 + 14 * (i + 1) <= reply.payload.size(); ++i) {
         const std::uint8_t* p = reply.payload.data() + 10 + 14 * i;
-        page.records.push_back({wire::GetU16(p), p[2], p[3], static_cast<std::int16_t>(wire::GetU16(p + 4)),
-                                static_cast<std::int16_t>(wire::GetU16(p + 6)), p[8], p[9], wire::GetU16(p + 10),
-                                wire::GetU16(p + 12)});
+        page.records.push_back({le::ReadU16(p), p[2], p[3], static_cast<std::int16_t>(le::ReadU16(p + 4)),
+                                static_cast<std::int16_t>(le::ReadU16(p + 6)), p[8], p[9], le::ReadU16(p + 10),
+                                le::ReadU16(p + 12)});
     }
     return page;
 }
 
 class TestResultsTest : public SimFixture {
 protected:
-    Page Read(std::uint16_t start = 0) { return Parse(Ask(sim::kTargetTests, kRead, Words({0, start}))); }
+    Page Read(std::uint16_t start = 0) { return Parse(Ask(kTargetTests, kRead, Words({0, start}))); }
     Page ReadFiltered(std::uint16_t start, std::uint8_t channel, std::uint8_t branch) {
-        return Parse(Ask(sim::kTargetTests, kRead, Concat(Words({0, start}), Bytes{channel, branch})));
+        return Parse(Ask(kTargetTests, kRead, Concat(Words({0, start}), Bytes{channel, branch})));
     }
     std::vector<Record> ReadAll() {
         std::vector<Record> all;
@@ -65,7 +65,7 @@ protected:
         return all;
     }
     std::uint16_t Start(std::uint16_t mode = 0x0100) {
-        const Reply reply = Ask(sim::kTargetTests, kStart, Words({mode, 8}));
+        const Reply reply = Ask(kTargetTests, kStart, Words({mode, 8}));
         EXPECT_EQ(reply.status, 0);
         EXPECT_EQ(reply.payload.size(), 2u);
         return reply.payload.size() == 2 ? reply.Word(0) : 0;
@@ -208,8 +208,8 @@ TEST_F(TestResultsTest, ReadingsWanderFromTestToTestAndReplayWithTheSeed) {
     config.seed = 2;
     sim::DeviceSimulator other(config, Device().State(), clock);
     auto firstPage = [](sim::DeviceSimulator& device) {
-        device.Serve(EncodeRequest({sim::kTargetTests, kStart, Words({0x0100, 8})}));
-        return DecodeReply(device.Serve(EncodeRequest({sim::kTargetTests, kRead, Words({0, 0})})).reply)->payload;
+        device.Serve(EncodeRequest({kTargetTests, kStart, Words({0x0100, 8})}));
+        return DecodeReply(device.Serve(EncodeRequest({kTargetTests, kRead, Words({0, 0})})).reply)->payload;
     };
     const Bytes page = firstPage(same);
     EXPECT_EQ(firstPage(twin), page);
@@ -247,11 +247,11 @@ TEST_F(TestResultsTest, FilteredTestCoversOneChannelOrOneBranch) {
     config.units = 24;  // channels 1..3, branches 1..8
     config.testMs = 0;
     // Channel 2 travels as point code 18.
-    ASSERT_EQ(Ask(sim::kTargetTests, kStartFiltered, Words({0x0100, 8, 18, 0})).status, 0);
+    ASSERT_EQ(Ask(kTargetTests, kStartFiltered, Words({0x0100, 8, 18, 0})).status, 0);
     std::vector<Record> records = ReadAll();
     for (const Record& r : records) EXPECT_EQ(r.reading != kNone, r.channel == 2) << r.channel << "/" << r.branch;
 
-    ASSERT_EQ(Ask(sim::kTargetTests, kStartFiltered, Words({0x0100, 8, 28, 5})).status, 0);
+    ASSERT_EQ(Ask(kTargetTests, kStartFiltered, Words({0x0100, 8, 28, 5})).status, 0);
     records = ReadAll();
     EXPECT_NE(records[2 * 8 + 4].reading, kNone);  // channel 3 branch 5
     EXPECT_EQ(records[2 * 8 + 3].reading, kNone);
@@ -266,7 +266,7 @@ TEST_F(TestResultsTest, PagesHoldAtMost31RecordsAndFollowTheStartIndex) {
         bool more;
     } cases[] = {{0, 31, true}, {31, 31, true}, {62, 8, false}, {69, 1, false}, {70, 0, false}, {5000, 0, false}};
     for (const auto& c : cases) {
-        const sim::ServeOutcome outcome = Serve({sim::kTargetTests, kRead, Words({0, c.start})});
+        const sim::ServeOutcome outcome = Serve({kTargetTests, kRead, Words({0, c.start})});
         EXPECT_LE(outcome.reply.size() - wire::kHeaderSize, 470u);
         const Page page = Parse(*DecodeReply(outcome.reply));
         EXPECT_EQ(page.count, c.count) << "start " << c.start;
@@ -319,7 +319,7 @@ TEST_F(TestResultsTest, ResetClearsResultsFaultsAndTestsRanButSerialsGoOn) {
     ASSERT_EQ(Read().records[0].unfilteredFaults, 2);
     Start();  // in progress when the reset comes: dropped with the results
 
-    EXPECT_EQ(Ask(sim::kTargetTests, kReset).status, 0);
+    EXPECT_EQ(Ask(kTargetTests, kReset).status, 0);
     const Page page = Read();
     EXPECT_EQ(page.testsRan, 0);
     EXPECT_EQ(page.serialWord, 2) << "no test in progress after the reset";
@@ -338,7 +338,7 @@ TEST_F(TestResultsTest, UnitsFollowTheAssignmentTableAsWritten) {
     sim::WriteAssignment(image, 1, {7002, 4, 68, sim::kNoLevel});
     sim::WriteAssignment(image, 2, {});
     const Bytes block(image.begin(), image.begin() + 24);
-    ASSERT_EQ(Ask(sim::kTargetAssignments, 0x0C01, Concat(Words({0, 24}), block)).status, 0);
+    ASSERT_EQ(Ask(kTargetAssignments, 0x0C01, Concat(Words({0, 24}), block)).status, 0);
 
     std::vector<Record> records = ReadAll();
     ASSERT_EQ(records.size(), 2u);
@@ -354,9 +354,9 @@ TEST_F(TestResultsTest, UnitsFollowTheAssignmentTableAsWritten) {
 
 TEST_F(TestResultsTest, StartTestRequestsThatCannotBeQueued) {
     config.testMs = 1000;
-    EXPECT_EQ(Ask(sim::kTargetTests, kStartFiltered, Words({0x0100, 8, 18, 256})).status, 2);
+    EXPECT_EQ(Ask(kTargetTests, kStartFiltered, Words({0x0100, 8, 18, 256})).status, 2);
     for (std::size_t i = 0; i < sim::kMaxQueuedTests; ++i) Start();
-    EXPECT_EQ(Ask(sim::kTargetTests, kStart, Words({0x0100, 8})).status, 5);
+    EXPECT_EQ(Ask(kTargetTests, kStart, Words({0x0100, 8})).status, 5);
 }
 
 }  // namespace

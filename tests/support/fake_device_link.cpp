@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "protocol/transport_binding.h"
+#include "transport/little_endian.h"
 
 namespace {
 
@@ -13,14 +14,10 @@ FakeDeviceLink* active = nullptr;
 
 void SynchronousPoster(DeviceFrame* frame) { ProcessFrame(frame); }
 
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
 
 std::uint16_t GetU16(const std::uint8_t* data, std::uint16_t length, std::size_t offset) {
     if (offset + 2 > length) return 0;
-    return static_cast<std::uint16_t>(data[offset] | (data[offset + 1] << 8));
+    return le::ReadU16(data + offset);
 }
 
 // The data block a request carries: status, flags, linkCode, destNode, target,
@@ -210,12 +207,12 @@ std::vector<std::uint8_t> FakeDeviceLink::DeviceDataBlock(std::uint8_t status, s
     block.reserve(14 + payload.size());
     block.push_back(status);
     block.push_back(flags);
-    PutU16(block, 0);  // linkCode
-    PutU16(block, destNode);
-    PutU16(block, target);
-    PutU16(block, 0);  // linkTransaction
-    PutU16(block, sourceNode);
-    PutU16(block, 0);  // param
+    le::AppendU16(block, 0);  // linkCode
+    le::AppendU16(block, destNode);
+    le::AppendU16(block, target);
+    le::AppendU16(block, 0);  // linkTransaction
+    le::AppendU16(block, sourceNode);
+    le::AppendU16(block, 0);  // param
     block.insert(block.end(), payload.begin(), payload.end());
     return block;
 }

@@ -63,7 +63,7 @@ const Bytes kEmpty;
 const Bytes kFlagsOnly = {0x00, 0x02};
 const Bytes kStatusOnly = {0x00};
 
-std::uint32_t TransactionOf(const Bytes& datagram) { return wire::GetU32(datagram.data() + 10); }
+std::uint32_t TransactionOf(const Bytes& datagram) { return le::ReadU32(datagram.data() + 10); }
 
 class KvrNetTest : public ::testing::Test {
 protected:
@@ -249,7 +249,7 @@ TEST_F(KvrNetTest, MalformedDatagramsAreDroppedAndTheLinkKeepsWorking) {
     huge.resize(3000, 0x41);  // larger than any datagram the transport reads
     Bytes overlong(16 + 1025, 0);
     std::copy(reply.begin(), reply.begin() + 14, overlong.begin());
-    wire::PutU16(overlong.data() + 14, 1025);
+    le::WriteU16(overlong.data() + 14, 1025);
     Bytes garbage(300);
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 37);
     const struct {

@@ -70,3 +70,22 @@ TEST(WireEncode, WritesTheHeaderAndRefusesWhatDoesNotFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Low byte first, whatever the machine; the signed read keeps the sign of the top bit.
+TEST(LittleEndian, WordsTravelLowByteFirst) {
+    std::uint8_t bytes[4] = {};
+    le::WriteU16(bytes, 0x8174);
+    EXPECT_EQ(Bytes(bytes, bytes + 2), (Bytes{0x74, 0x81}));
+    EXPECT_EQ(le::ReadU16(bytes), 0x8174);
+    EXPECT_EQ(le::ReadI16(bytes), static_cast<std::int16_t>(-32396));
+    le::WriteU32(bytes, 0xA1B2C3D4);
+    EXPECT_EQ(Bytes(bytes, bytes + 4), (Bytes{0xD4, 0xC3, 0xB2, 0xA1}));
+    EXPECT_EQ(le::ReadU32(bytes), 0xA1B2C3D4u);
+    Bytes appended = {0x01};
+    le::AppendU16(appended, 0xFF00);
+    EXPECT_EQ(appended, (Bytes{0x01, 0x00, 0xFF}));
+}
+
+}  // namespace
