@@ -55,6 +55,8 @@ public:
 
     bool Bound() const { return bound_; }
     std::uint16_t Port() const { return port_; }
+    // The port the last datagram received came from.
+    std::uint16_t SenderPort() const { return ntohs(sender_.sin_port); }
 
     // The next datagram within timeoutMs; remembers its sender for SendBack.
     std::optional<Bytes> Receive(int timeoutMs = 3000) {
