@@ -80,6 +80,16 @@ public:
                         sizeof sender_) == static_cast<ssize_t>(bytes.size());
     }
 
+    // Sends to address:port (address as in a transport record).
+    bool SendToAddress(std::uint32_t address, std::uint16_t port, const Bytes& bytes) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(address);
+        to.sin_port = htons(port);
+        return ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                        sizeof to) == static_cast<ssize_t>(bytes.size());
+    }
+
     // Sends to the same place as another peer's SendBack would.
     bool SendTo(const UdpPeer& other, const Bytes& bytes) {
         return ::sendto(fd_, bytes.data(), bytes.size(), 0,
