@@ -64,7 +64,8 @@ struct CapturedDatagram {
     bool sendFailed = false;
 };
 
-// Runs on the adding thread with the ring locked, in sequence order; it must not call the ring.
+// Runs on the adding thread with the ring locked, in sequence order (for a send, also with the
+// link's own lock held); it must neither call the ring nor send through a link.
 using CaptureSink = std::function<void(const CaptureRecord&)>;
 
 class CaptureRing {

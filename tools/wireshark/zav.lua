@@ -135,8 +135,9 @@ zav.fields = field_list
 
 local ef_malformed = ProtoExpert.new("zav.malformed", "Malformed ZAV datagram",
                                      expert.group.MALFORMED, expert.severity.ERROR)
-local ef_short_block = ProtoExpert.new("zav.short_block", "Data block shorter than its 14-byte frame header",
-                                       expert.group.MALFORMED, expert.severity.WARN)
+-- Legal on the wire (the receiving program decides), so only a note.
+local ef_short_block = ProtoExpert.new("zav.short_block", "Data block shorter than the 14-byte frame header",
+                                       expert.group.PROTOCOL, expert.severity.NOTE)
 local ef_short_payload = ProtoExpert.new("zav.short_payload", "Payload shorter than its layout",
                                          expert.group.MALFORMED, expert.severity.WARN)
 local ef_failed = ProtoExpert.new("zav.status_failed", "Device answered with a failure status",
