@@ -1,12 +1,12 @@
 #include "transport/pcap_writer.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -16,16 +16,6 @@ constexpr std::size_t kRecordHeaderSize = 16;
 
 // The file's own fields are in the writer's byte order (the magic tells readers which one);
 // network headers are big-endian.
-void PutHost32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    std::uint8_t bytes[4];
-    std::memcpy(bytes, &value, 4);
-    out.insert(out.end(), bytes, bytes + 4);
-}
-void PutHost16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    std::uint8_t bytes[2];
-    std::memcpy(bytes, &value, 2);
-    out.insert(out.end(), bytes, bytes + 2);
-}
 void PutBig16(std::uint8_t* p, std::uint16_t value) {
     p[0] = static_cast<std::uint8_t>(value >> 8);
     p[1] = static_cast<std::uint8_t>(value);
@@ -56,15 +46,17 @@ bool PcapWriter::Open(const std::string& path) {
         error_ = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::vector<std::uint8_t> header;
-    PutHost32(header, kMagic);
-    PutHost16(header, 2);  // version 2.4
-    PutHost16(header, 4);
-    PutHost32(header, 0);  // time zone offset
-    PutHost32(header, 0);  // time stamp accuracy
-    PutHost32(header, kSnapLength);
-    PutHost32(header, kLinkTypeRaw);
-    if (!WriteAll(header.data(), header.size())) {
+    struct {
+        std::uint32_t magic = kMagic;
+        std::uint16_t major = 2, minor = 4;
+        std::uint32_t zoneOffset = 0, accuracy = 0;
+        std::uint32_t snapLength = kSnapLength;
+        std::uint32_t linkType = kLinkTypeRaw;
+    } const fields;
+    static_assert(sizeof fields == 24);
+    std::uint8_t header[24];
+    std::memcpy(header, &fields, sizeof header);
+    if (!WriteAll(header, sizeof header)) {
         Close();
         return false;
     }
@@ -87,15 +79,16 @@ bool PcapWriter::Write(const PcapDatagram& datagram) {
     // Lengths as the packet had them, capped where the 16-bit fields end.
     const std::size_t original = std::min<std::size_t>(kHeadersSize + length, 0xFFFF);
 
-    std::vector<std::uint8_t> packet;
-    packet.reserve(kRecordHeaderSize + kHeadersSize + kept);
+    // Record header, IPv4 header and UDP header; the datagram itself follows from its own buffer.
+    std::uint8_t head[kRecordHeaderSize + kHeadersSize] = {};
     const std::int64_t us = std::max<std::int64_t>(datagram.wallUs, 0);
-    PutHost32(packet, static_cast<std::uint32_t>(us / 1'000'000));
-    PutHost32(packet, static_cast<std::uint32_t>(us % 1'000'000));
-    PutHost32(packet, static_cast<std::uint32_t>(kHeadersSize + kept));
-    PutHost32(packet, static_cast<std::uint32_t>(original));
+    const std::uint32_t record[4] = {static_cast<std::uint32_t>(us / 1'000'000),
+                                     static_cast<std::uint32_t>(us % 1'000'000),
+                                     static_cast<std::uint32_t>(kHeadersSize + kept),
+                                     static_cast<std::uint32_t>(original)};
+    std::memcpy(head, record, sizeof record);
 
-    std::uint8_t ip[20] = {};
+    std::uint8_t* ip = head + kRecordHeaderSize;
     ip[0] = 0x45;  // version 4, 5 words
     PutBig16(ip + 2, static_cast<std::uint16_t>(original));
     PutBig16(ip + 4, nextIpId_++);
@@ -104,16 +97,32 @@ bool PcapWriter::Write(const PcapDatagram& datagram) {
     ip[9] = 17;    // UDP
     PutBig32(ip + 12, datagram.sourceAddress);
     PutBig32(ip + 16, datagram.destinationAddress);
-    PutBig16(ip + 10, Ipv4HeaderChecksum(std::span<const std::uint8_t, 20>(ip)));
-    packet.insert(packet.end(), ip, ip + 20);
+    PutBig16(ip + 10, Ipv4HeaderChecksum(std::span<const std::uint8_t, 20>(ip, 20)));
 
-    std::uint8_t udp[8] = {};
+    std::uint8_t* udp = ip + 20;
     PutBig16(udp, datagram.sourcePort);
     PutBig16(udp + 2, datagram.destinationPort);
     PutBig16(udp + 4, static_cast<std::uint16_t>(original - 20));
-    packet.insert(packet.end(), udp, udp + 8);
-    packet.insert(packet.end(), datagram.bytes.begin(), datagram.bytes.begin() + static_cast<std::ptrdiff_t>(kept));
-    return WriteAll(packet.data(), packet.size());
+
+    // One write per packet: nothing waits in a buffer of ours.
+    iovec parts[2] = {{head, sizeof head},
+                      {const_cast<std::uint8_t*>(datagram.bytes.data()), kept}};
+    std::size_t left = sizeof head + kept;
+    ssize_t written;
+    do {
+        written = ::writev(fd_, parts, kept != 0 ? 2 : 1);
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) {
+        error_ = std::string("write failed: ") + std::strerror(errno);
+        return false;
+    }
+    left -= static_cast<std::size_t>(written);
+    if (left == 0) return true;
+    // A short write (rare on files): finish from where it stopped.
+    const std::size_t done = static_cast<std::size_t>(written);
+    if (done < sizeof head && !WriteAll(head + done, sizeof head - done)) return false;
+    const std::size_t payloadDone = done > sizeof head ? done - sizeof head : 0;
+    return WriteAll(datagram.bytes.data() + payloadDone, kept - payloadDone);
 }
 
 bool PcapWriter::WriteAll(const std::uint8_t* bytes, std::size_t size) {
