@@ -164,6 +164,22 @@ TEST_F(CaptureTest, NothingIsRecordedWhileCaptureIsOff) {
     EXPECT_EQ(ring->NextSequence(), 1u);
 }
 
+TEST_F(CaptureTest, ASendTheSocketRefusesIsRecordedAsSentThenAsFailed) {
+    // Broadcast without SO_BROADCAST: the socket refuses it.
+    const Bytes block = Hex("00 00");
+    const TransportRequest request{0xFF00, 0x0010, 2, block.data(), kKvrNetAddressIpv4, 0xFFFFFFFF};
+    ASSERT_EQ(KvrNetSend(handle, 0, &request, 0), kKvrNetSendFailed);
+    const std::vector<CaptureRecord> records = Drain(*ring);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].verdict, CaptureVerdict::Ok);
+    EXPECT_EQ(records[1].verdict, CaptureVerdict::SendFailed);
+    for (const CaptureRecord& r : records) {
+        EXPECT_EQ(r.direction, CaptureDirection::Sent);
+        EXPECT_EQ(r.peerAddress, 0xFFFFFFFFu);
+        EXPECT_EQ(BytesOf(r), BytesOf(records[0]));
+    }
+}
+
 CapturedDatagram Numbered(std::uint8_t n, const Bytes& bytes) {
     return {CaptureDirection::Received, bytes, bytes.size(), Loopback(n), n, 1000};
 }
