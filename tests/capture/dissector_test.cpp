@@ -2,6 +2,8 @@
 // --pcap while a raw UDP peer pings it and reads results, an assignment block and a schedule
 // block; tshark with tools/wireshark/zav.lua must show the fields of every datagram as they were
 // on the wire. Skipped when tshark is not installed.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -78,7 +80,7 @@ TEST(WiresharkDissector, FieldsOfASimulatorCaptureMatchWhatWasSent) {
     const std::string tshark = FindOnPath("tshark");
     if (tshark.empty()) GTEST_SKIP() << "tshark is not installed (Debian package tshark)";
 
-    const std::string pcap = ::testing::TempDir() + "zav_dissector_test.pcap";
+    const std::string pcap = ::testing::TempDir() + "zav_dissector_test_" + std::to_string(::getpid()) + ".pcap";
     std::remove(pcap.c_str());
     SimProcess sim({"--address", "127.0.0.96", "--pcap", pcap, "--name", "Capture Bench"});
     ASSERT_TRUE(sim.Start()) << sim.Output();

@@ -1,4 +1,6 @@
 // The pcap file writer: the file's bytes, the made-up IPv4 header's checksum and failed writes.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -30,9 +32,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 class PcapWriterTest : public ::testing::Test {
 protected:
     void TearDown() override { std::remove(path.c_str()); }
-    const std::string path = ::testing::TempDir() + "pcap_writer_test_" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                             ".pcap";
+    const std::string path = ::testing::TempDir() + "pcap_writer_test_" + std::to_string(::getpid()) +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pcap";
 };
 
 const Bytes kGlobalHeader = Hex("D4C3B2A1 0200 0400 00000000 00000000 FFFF0000 65000000");
