@@ -1,7 +1,9 @@
 // zav-device-sim: a simulated supervision Device on UDP for the ZAV Test Viewer.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -13,6 +15,7 @@
 #include "sim/sim_options.h"
 #include "sim/state_file.h"
 #include "sim/udp_server.h"
+#include "transport/pcap_writer.h"
 
 namespace {
 
@@ -35,6 +38,29 @@ bool InstallStopHandlers() {
 
 void PrintLine(const std::string& line) {
     std::cout << line << std::endl;  // flushed: a parent process waits for these lines
+}
+
+// Writes what the server sees to the --pcap file; after a failed write says so once and stops.
+sim::TrafficObserver PcapObserver(PcapWriter& pcap, const sockaddr_in& local, const std::string& path) {
+    return [&pcap, local, path](sim::Traffic traffic, const sockaddr_in& peer, std::span<const std::uint8_t> bytes) {
+        if (!pcap.IsOpen()) return;
+        const bool sent = traffic == sim::Traffic::Sent;
+        const sockaddr_in& from = sent ? local : peer;
+        const sockaddr_in& to = sent ? peer : local;
+        PcapDatagram packet;
+        packet.wallUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+        packet.sourceAddress = ntohl(from.sin_addr.s_addr);
+        packet.sourcePort = ntohs(from.sin_port);
+        packet.destinationAddress = ntohl(to.sin_addr.s_addr);
+        packet.destinationPort = ntohs(to.sin_port);
+        packet.bytes = bytes;
+        if (!pcap.Write(packet)) {
+            std::cerr << "zav-device-sim: " << path << ": " << pcap.Error() << "; capture stopped" << std::endl;
+            pcap.Close();
+        }
+    };
 }
 
 }  // namespace
@@ -76,6 +102,14 @@ int main(int argc, char** argv) {
     if (!error.empty()) {
         std::cerr << "zav-device-sim: " << error << std::endl;
         return 1;
+    }
+    PcapWriter pcap;
+    if (!config.pcapFile.empty()) {
+        if (!pcap.Open(config.pcapFile)) {
+            std::cerr << "zav-device-sim: " << pcap.Error() << std::endl;
+            return 1;
+        }
+        server.SetObserver(PcapObserver(pcap, server.Local(), config.pcapFile));
     }
     sim::SystemClock clock;
     sim::DeviceSimulator device(config, initial, clock);

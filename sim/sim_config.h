@@ -41,6 +41,7 @@ struct SimConfig {
     int maxBlock = 0;  // 0: as many whole table records as fit
 
     std::string stateFile;
+    std::string pcapFile;  // every datagram received and sent goes here when set
 
     // Fault injection.
     double dropShare = 0.0;

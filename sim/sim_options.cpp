@@ -42,7 +42,7 @@ bool IsValueOption(const std::string& option) {
         "--address", "--port",  "--node-id",     "--name",        "--class",  "--description",
         "--location", "--units", "--unset",       "--faulty",      "--faulty-zav", "--seed",
         "--test-seconds", "--max-records", "--max-block", "--state", "--drop", "--drop-code",
-        "--delay-ms", "--error"};
+        "--delay-ms", "--error", "--pcap"};
     for (const char* known : kOptions)
         if (option == known) return true;
     return false;
@@ -131,6 +131,11 @@ struct Parser {
         if (option == "--state") {
             if (value.empty()) return Fail(option, value, "a file name");
             config.stateFile = value;
+            return true;
+        }
+        if (option == "--pcap") {
+            if (value.empty()) return Fail(option, value, "a file name");
+            config.pcapFile = value;
             return true;
         }
         if (option == "--drop") {
@@ -238,6 +243,8 @@ Fault injection:
   --error CODE=STATUS  answer this command code with STATUS and no payload (repeatable)
 
 Other:
+  --pcap FILE          write every datagram received and sent to FILE as a pcap capture
+                       (for Wireshark with tools/wireshark/zav.lua); FILE is replaced
   --verbose            one line per request served
   --help               this text
 

@@ -46,6 +46,7 @@ std::string UdpServer::Bind(const std::string& address, std::uint16_t port) {
     socklen_t length = sizeof local;
     ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
     port_ = ntohs(local.sin_port);
+    local_ = local;
     return {};
 }
 
@@ -54,6 +55,7 @@ std::string UdpServer::Run(DeviceSimulator& device, int stopFd,
     std::vector<DelayedReply> delayed;
     std::vector<std::uint8_t> buffer(65536);
     auto send = [this](const sockaddr_in& peer, const std::vector<std::uint8_t>& bytes) {
+        if (observer_) observer_(Traffic::Sent, peer, bytes);
         ::sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
     };
     while (true) {
@@ -83,6 +85,7 @@ std::string UdpServer::Run(DeviceSimulator& device, int stopFd,
         const ssize_t received = ::recvfrom(socket_, buffer.data(), buffer.size(), 0,
                                             reinterpret_cast<sockaddr*>(&peer), &peerLength);
         if (received < 0) continue;
+        if (observer_) observer_(Traffic::Received, peer, std::span(buffer.data(), static_cast<std::size_t>(received)));
         ServeOutcome outcome = device.Serve(std::span(buffer.data(), static_cast<std::size_t>(received)));
         if (log) log(DescribeOutcome(outcome));
         if (outcome.reply.empty()) continue;

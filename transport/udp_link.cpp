@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "transport/capture.h"
+
 namespace {
 
 bool ValidRequest(const TransportRequest& request) {
@@ -40,12 +42,14 @@ std::unique_ptr<UdpLink> UdpLink::Open(std::uint16_t devicePort) {
         ::close(sock);
         return nullptr;
     }
+    socklen_t localLength = sizeof local;
+    ::getsockname(sock, reinterpret_cast<sockaddr*>(&local), &localLength);
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
         ::close(sock);
         return nullptr;
     }
-    std::unique_ptr<UdpLink> link(new UdpLink(sock, wake, devicePort));
+    std::unique_ptr<UdpLink> link(new UdpLink(sock, wake, devicePort, ntohs(local.sin_port)));
     try {
         link->thread_ = std::thread(&UdpLink::Run, link.get());
     } catch (const std::system_error&) {
@@ -54,8 +58,8 @@ std::unique_ptr<UdpLink> UdpLink::Open(std::uint16_t devicePort) {
     return link;
 }
 
-UdpLink::UdpLink(int socket, int wakeEvent, std::uint16_t devicePort)
-    : socket_(socket), wakeEvent_(wakeEvent), devicePort_(devicePort) {}
+UdpLink::UdpLink(int socket, int wakeEvent, std::uint16_t devicePort, std::uint16_t localPort)
+    : socket_(socket), wakeEvent_(wakeEvent), devicePort_(devicePort), localPort_(localPort) {}
 
 UdpLink::~UdpLink() {
     Close();
@@ -183,12 +187,20 @@ std::int32_t UdpLink::SendLocked(wire::Type type, std::uint16_t protocol, std::u
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(address);
     to.sin_port = htons(devicePort_);
+    // Tapped before sending, so that a fast reply cannot be recorded ahead of its request.
+    const CapturedDatagram captured{CaptureDirection::Sent, {datagram.data(), size}, size, address,
+                                    devicePort_, localPort_};
+    CaptureDatagram(captured);
     ssize_t sent;
     do {
         sent = ::sendto(socket_, datagram.data(), size, 0, reinterpret_cast<const sockaddr*>(&to),
                         sizeof to);
     } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(size) ? 0 : kKvrNetSendFailed;
+    if (sent == static_cast<ssize_t>(size)) return 0;
+    CapturedDatagram failed = captured;
+    failed.sendFailed = true;
+    CaptureDatagram(failed);
+    return kKvrNetSendFailed;
 }
 
 void UdpLink::Wake() {
@@ -244,9 +256,12 @@ void UdpLink::ReceiveAll() {
             if (errno == EINTR) continue;
             return;  // drained (EAGAIN), or an error that the next poll reports again
         }
-        if (static_cast<std::size_t>(length) > buffer_.size() || from.sin_family != AF_INET) {
-            continue;
-        }
+        if (from.sin_family != AF_INET) continue;
+        const std::size_t full = static_cast<std::size_t>(length);
+        CaptureDatagram({CaptureDirection::Received,
+                         {buffer_.data(), std::min(full, buffer_.size())}, full,
+                         ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), localPort_});
+        if (full > buffer_.size()) continue;
         HandleDatagram(buffer_.data(), static_cast<std::size_t>(length),
                        ntohl(from.sin_addr.s_addr));
     }

@@ -62,7 +62,7 @@ private:
         std::int32_t linkType = 0;
     };
 
-    UdpLink(int socket, int wakeEvent, std::uint16_t devicePort);
+    UdpLink(int socket, int wakeEvent, std::uint16_t devicePort, std::uint16_t localPort);
 
     // Encodes and sends one datagram to `address` (host order). Call with mutex_ held.
     std::int32_t SendLocked(wire::Type type, std::uint16_t protocol, std::uint16_t code,
@@ -80,6 +80,7 @@ private:
     const int socket_;
     const int wakeEvent_;  // eventfd: new earlier deadline, or stop
     const std::uint16_t devicePort_;
+    const std::uint16_t localPort_;  // the socket's ephemeral port, for the capture tap
 
     std::mutex mutex_;  // everything below; never held while a hook runs
     bool stopping_ = false;

@@ -19,13 +19,21 @@ std::size_t Encode(const Datagram& datagram, std::span<std::uint8_t> out) {
     return kHeaderSize + n;
 }
 
-bool Decode(std::span<const std::uint8_t> bytes, Datagram& datagram) {
-    if (bytes.size() < kHeaderSize) return false;
+Defect Check(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kHeaderSize) return Defect::TooShort;
     const std::uint8_t* p = bytes.data();
-    if (std::memcmp(p, kSignature, 4) != 0) return false;
-    if (p[4] < 1 || p[4] > 3) return false;
+    if (std::memcmp(p, kSignature, 4) != 0) return Defect::BadSignature;
+    if (p[4] < 1 || p[4] > 3) return Defect::BadType;
     const std::size_t n = le::ReadU16(p + 14);
-    if (n > kMaxData || bytes.size() != kHeaderSize + n) return false;
+    if (n > kMaxData) return Defect::DataTooLong;
+    if (bytes.size() != kHeaderSize + n) return Defect::LengthMismatch;
+    return Defect::None;
+}
+
+bool Decode(std::span<const std::uint8_t> bytes, Datagram& datagram) {
+    if (Check(bytes) != Defect::None) return false;
+    const std::uint8_t* p = bytes.data();
+    const std::size_t n = le::ReadU16(p + 14);
     datagram.type = static_cast<Type>(p[4]);
     datagram.protocol = le::ReadU16(p + 6);
     datagram.code = le::ReadU16(p + 8);

@@ -32,6 +32,19 @@ struct Datagram {
 // small or the data block is longer than kMaxData.
 std::size_t Encode(const Datagram& datagram, std::span<std::uint8_t> out);
 
+// Why a received datagram is malformed, in the order the checks run.
+enum class Defect : std::uint8_t {
+    None,
+    TooShort,        // fewer than kHeaderSize bytes
+    BadSignature,    // not "KVN1"
+    BadType,         // type not 1..3
+    DataTooLong,     // n above kMaxData
+    LengthMismatch,  // received length is not kHeaderSize + n
+};
+
+// The first defect of bytes as a datagram, or Defect::None when Decode accepts it.
+Defect Check(std::span<const std::uint8_t> bytes);
+
 // Checks signature, type, declared length against the received length and the kMaxData limit.
 // On success the returned datagram's data refers into bytes. Anything malformed is rejected.
 bool Decode(std::span<const std::uint8_t> bytes, Datagram& datagram);

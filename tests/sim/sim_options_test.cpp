@@ -48,6 +48,7 @@ TEST(SimOptionsTest, AcceptedValues) {
          [](const SimConfig& c) { return c.errorStatus.at(0x0C0A) == 7 && c.errorStatus.at(0x0010) == 255; }},
         {{"--state", "/tmp/s.txt", "--verbose", "--seed", "18446744073709551615"},
          [](const SimConfig& c) { return c.stateFile == "/tmp/s.txt" && c.verbose && c.seed == ~0ULL; }},
+        {{"--pcap=/tmp/sim.pcap"}, [](const SimConfig& c) { return c.pcapFile == "/tmp/sim.pcap"; }},
     };
     for (const auto& c : cases) {
         const ParsedOptions parsed = ParseSimOptions(c.args);
@@ -78,6 +79,7 @@ TEST(SimOptionsTest, RejectedArgumentsNameTheProblem) {
         {{"--max-records", "32"}, "for --max-records"},
         {{"--max-block", "453"}, "for --max-block"},
         {{"--drop", "1.5"}, "for --drop"},
+        {{"--pcap", ""}, "for --pcap"},
         {{"--error", "0x0C0A"}, "for --error"},
         {{"--error", "0x0C0A=256"}, "for --error"},
         {{"--name", std::string(101, 'n')}, "for --name"},
@@ -94,6 +96,7 @@ TEST(SimOptionsTest, RejectedArgumentsNameTheProblem) {
 TEST(SimOptionsTest, HelpWinsOverEverythingElse) {
     EXPECT_EQ(ParseSimOptions({"--port", "1", "--help", "--bogus"}).outcome, ParsedOptions::Outcome::Help);
     EXPECT_NE(sim::SimUsage().find("--drop-code CODE"), std::string::npos);
+    EXPECT_NE(sim::SimUsage().find("--pcap FILE"), std::string::npos);
 }
 
 }  // namespace

@@ -142,6 +142,14 @@ TEST(SimProcessTest, BadOptionsExitWithCodeTwoAndSayWhy) {
     }
 }
 
+TEST(SimProcessTest, CaptureFileThatCannotBeCreatedStopsTheStartWithCodeOne) {
+    SimProcess sim({"--address", "127.0.0.97", "--port", "0", "--pcap", "/nonexistent-dir/sim.pcap"});
+    EXPECT_FALSE(sim.Start(3000));
+    EXPECT_TRUE(sim.WaitForExit(3000));
+    EXPECT_EQ(sim.ExitCode(), 1) << sim.Output();
+    EXPECT_NE(sim.Output().find("cannot create /nonexistent-dir/sim.pcap"), std::string::npos) << sim.Output();
+}
+
 TEST(SimProcessTest, SecondSimulatorOnTheSameAddressAndPortFailsToStart) {
     SimProcess first({"--address", "127.0.0.23", "--port", "0"});
     ASSERT_TRUE(first.Start()) << first.Output();

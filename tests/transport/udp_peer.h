@@ -55,6 +55,8 @@ public:
 
     bool Bound() const { return bound_; }
     std::uint16_t Port() const { return port_; }
+    // The port the last datagram received came from.
+    std::uint16_t SenderPort() const { return ntohs(sender_.sin_port); }
 
     // The next datagram within timeoutMs; remembers its sender for SendBack.
     std::optional<Bytes> Receive(int timeoutMs = 3000) {
@@ -76,6 +78,16 @@ public:
         return ::sendto(fd_, bytes.data(), bytes.size(), 0,
                         reinterpret_cast<const sockaddr*>(&sender_),
                         sizeof sender_) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // Sends to address:port (address as in a transport record).
+    bool SendToAddress(std::uint32_t address, std::uint16_t port, const Bytes& bytes) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(address);
+        to.sin_port = htons(port);
+        return ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                        sizeof to) == static_cast<ssize_t>(bytes.size());
     }
 
     // Sends to the same place as another peer's SendBack would.

@@ -6,35 +6,37 @@
 
 namespace {
 
-TEST(WireDecode, AcceptsWellFormedDatagramsAndRejectsTheRest) {
+TEST(WireDecode, AcceptsWellFormedDatagramsAndRejectsTheRestWithTheirDefect) {
+    using D = wire::Defect;
     struct Case {
         const char* name;
         Bytes bytes;
-        bool valid;
+        D defect;
     };
     Bytes longest = Hex("4B564E31 01 00 00FF 1100 01000000 0004");
     longest.resize(16 + 1024, 0xEE);
     Bytes tooLong = Hex("4B564E31 01 00 00FF 1100 01000000 0104");
     tooLong.resize(16 + 1025, 0xEE);
     const Case cases[] = {
-        {"message with data", Hex("4B564E31 01 00 00FF 1100 07000000 0200 AABB"), true},
-        {"request, empty data", Hex("4B564E31 02 00 00FF 0A0C 01000100 0000"), true},
-        {"reply, reserved byte ignored", Hex("4B564E31 03 7F 00FF 0A8C 01000000 0100 00"), true},
-        {"1024 data bytes", longest, true},
-        {"empty", Bytes{}, false},
-        {"header cut short", Hex("4B564E31 01 00 00FF 1100 07000000 00"), false},
-        {"wrong signature", Hex("4B564E32 01 00 00FF 1100 07000000 0000"), false},
-        {"lower-case signature", Hex("6B766E31 01 00 00FF 1100 07000000 0000"), false},
-        {"type 0", Hex("4B564E31 00 00 00FF 1100 07000000 0000"), false},
-        {"type 4", Hex("4B564E31 04 00 00FF 1100 07000000 0000"), false},
-        {"length field too large", Hex("4B564E31 01 00 00FF 1100 07000000 0300 AABB"), false},
-        {"length field too small", Hex("4B564E31 01 00 00FF 1100 07000000 0100 AABB"), false},
-        {"1025 data bytes", tooLong, false},
+        {"message with data", Hex("4B564E31 01 00 00FF 1100 07000000 0200 AABB"), D::None},
+        {"request, empty data", Hex("4B564E31 02 00 00FF 0A0C 01000100 0000"), D::None},
+        {"reply, reserved byte ignored", Hex("4B564E31 03 7F 00FF 0A8C 01000000 0100 00"), D::None},
+        {"1024 data bytes", longest, D::None},
+        {"empty", Bytes{}, D::TooShort},
+        {"header cut short", Hex("4B564E31 01 00 00FF 1100 07000000 00"), D::TooShort},
+        {"wrong signature", Hex("4B564E32 01 00 00FF 1100 07000000 0000"), D::BadSignature},
+        {"lower-case signature", Hex("6B766E31 01 00 00FF 1100 07000000 0000"), D::BadSignature},
+        {"type 0", Hex("4B564E31 00 00 00FF 1100 07000000 0000"), D::BadType},
+        {"type 4", Hex("4B564E31 04 00 00FF 1100 07000000 0000"), D::BadType},
+        {"length field too large", Hex("4B564E31 01 00 00FF 1100 07000000 0300 AABB"), D::LengthMismatch},
+        {"length field too small", Hex("4B564E31 01 00 00FF 1100 07000000 0100 AABB"), D::LengthMismatch},
+        {"1025 data bytes", tooLong, D::DataTooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         wire::Datagram datagram;
-        EXPECT_EQ(wire::Decode(c.bytes, datagram), c.valid);
+        EXPECT_EQ(wire::Decode(c.bytes, datagram), c.defect == D::None);
+        EXPECT_EQ(wire::Check(c.bytes), c.defect);
     }
 }
 
