@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "protocol/device_protocol.h"
-#include "results/result_stats.h"
+#include "core/results/result_stats.h"
 
 class QAction;
 class QCheckBox;

@@ -4,8 +4,8 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
-#include "results/device_requests.h"
-#include "results/device_time.h"
+#include "core/results/device_requests.h"
+#include "core/results/device_time.h"
 #include "results/window_helpers.h"
 
 namespace {

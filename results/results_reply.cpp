@@ -8,8 +8,8 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
-#include "results/device_requests.h"
-#include "results/results_report.h"
+#include "core/results/device_requests.h"
+#include "core/results/results_report.h"
 #include "results/window_helpers.h"
 
 std::uint16_t TfrmMain::ResultStartIndex() const { return ReadU16(ResultFilter + 2); }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/user_messages.h"
+#include "core/schedules/schedule_blocks.h"
 
 namespace {
 
@@ -16,26 +17,13 @@ constexpr int kNoReplyLeft = 110;
 constexpr int kErrorStatusLeft = 124;
 constexpr int kMessageUp = 60;
 
-// The block a read reply carries, already cut to what the frame really holds and to the table.
-struct ReplyBlock {
-    int offset = 0;
-    int count = 0;
-    bool announcedMore = false;  // the reply announced more than it carried
-};
+using ReplyBlock = ScheduleReplyBlock;
 
 // False when the reply is too short to hold the offset and count.
 bool ReadReplyBlock(const DeviceFrame& frame, int maxCount, ReplyBlock& block) {
-    const int available = static_cast<int>(frame.frameLength) - kMessageHeaderSize - 4;
-    if (available < 0) return false;
-    block.offset = ReadU16(frame.payload);
-    block.count = std::min<int>(ReadU16(frame.payload + 2), maxCount);
-    if (block.count > available) {
-        block.count = available;
-        block.announcedMore = true;
-    }
-    // Data never lands beyond the table.
-    block.count = std::min(block.count, std::max(0, kScheduleTableBytes - block.offset));
-    return true;
+    return ReadScheduleReplyBlock(frame.payload,
+                                  static_cast<int>(frame.frameLength) - kMessageHeaderSize,
+                                  maxCount, block);
 }
 
 QString ErrorStatusText(const DeviceFrame& frame, const char* what) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "protocol/device_protocol.h"
-#include "schedules/schedule_table.h"
+#include "core/schedules/schedule_table.h"
 
 class QWidget;
 

@@ -1,0 +1,20 @@
+#include "core/schedules/schedule_blocks.h"
+
+#include <algorithm>
+
+#include "core/schedules/schedule_table.h"
+
+bool ReadScheduleReplyBlock(const std::uint8_t* payload, int payloadLength, int maxCount,
+                            ScheduleReplyBlock& block) {
+    const int available = payloadLength - 4;
+    if (available < 0) return false;
+    block.offset = ReadU16(payload);
+    block.count = std::min<int>(ReadU16(payload + 2), maxCount);
+    if (block.count > available) {
+        block.count = available;
+        block.announcedMore = true;
+    }
+    // Data never lands beyond the table.
+    block.count = std::min(block.count, std::max(0, kScheduleTableBytes - block.offset));
+    return true;
+}
