@@ -20,8 +20,8 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "protocol/device_protocol.h"
 #include "core/results/result_stats.h"
+#include "protocol/device_protocol.h"
 
 class QAction;
 class QCheckBox;

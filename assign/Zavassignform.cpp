@@ -402,18 +402,19 @@ void TfrmZavAssign::btnClearMouseUp(Qt::KeyboardModifiers modifiers) {
 
 int TfrmZavAssign::CheckAssignments() {
     const AssignmentCheck check = CheckAssignmentTable(Table);
+    const QString message = QString::fromStdString(check.message);
     const int atLeftEdge = frameGeometry().width() / 2;
     switch (check.verdict) {
         case AssignmentCheck::Verdict::Clean: return -1;
         case AssignmentCheck::Verdict::DuplicateAddress:
-            ShowPlaced(MessageKind::Error, QString::fromStdString(check.message), kButtonOk, 155, 50);
+            ShowPlaced(MessageKind::Error, message, kButtonOk, 155, 50);
             return 0;
         case AssignmentCheck::Verdict::Fatal:
-            ShowPlaced(MessageKind::Error, QString::fromStdString(check.message), kButtonOk, atLeftEdge, 50);
+            ShowPlaced(MessageKind::Error, message, kButtonOk, atLeftEdge, 50);
             return 0;
         case AssignmentCheck::Verdict::Repairable: break;
     }
-    const int answer = ShowPlaced(MessageKind::Error, QString::fromStdString(check.message), kButtonYes | kButtonCancel,
+    const int answer = ShowPlaced(MessageKind::Error, message, kButtonYes | kButtonCancel,
                                   atLeftEdge, 50);
     if (answer != kButtonYes) return 0;
     const bool autoNumber = cbxAutoNumber->isChecked();

@@ -6,6 +6,7 @@
 #include "app/ip_address.h"
 #include "assign/Zavassignform.h"
 #include "core/assign/assignment_xml.h"
+#include "core/assign/atomic_file.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ bool TfrmZavAssign::LoadAssignmentFile(const QString& path) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) contents = file.readAll();
     pugi::xml_document document;
-    ParseAssignmentFile(std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())),
-                        document);
+    ParseAssignmentFile(
+        std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())),
+        document);
     const pugi::xml_node root = AssignmentRoot(document);
     if (!root) {
         ShowPlaced(MessageKind::Error, QStringLiteral("Error laoding file!"), kButtonOk,

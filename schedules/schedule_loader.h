@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "protocol/device_protocol.h"
 #include "core/schedules/schedule_table.h"
+#include "protocol/device_protocol.h"
 
 class QWidget;
 

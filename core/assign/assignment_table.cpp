@@ -51,8 +51,9 @@ std::optional<long long> ParseDecimal(std::string_view text) {
     }
     if (trimmed.front() == '+') trimmed.remove_prefix(1);
     long long value = 0;
-    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
-    if (error != std::errc() || end != trimmed.data() + trimmed.size()) return std::nullopt;
+    const char* const last = trimmed.data() + trimmed.size();
+    const auto [end, error] = std::from_chars(trimmed.data(), last, value);
+    if (error != std::errc() || end != last) return std::nullopt;
     return value;
 }
 

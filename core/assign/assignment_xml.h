@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "core/assign/assignment_table.h"
-#include "core/assign/atomic_file.h"
 
 // UTF-8 texts.
 struct DeviceIdentityText {
@@ -24,8 +23,8 @@ pugi::xml_node AssignmentRoot(const pugi::xml_document& document);
 std::optional<DeviceIdentityText> ReadDeviceIdentity(pugi::xml_node root);
 
 // Reads every ZAV_Assignments/ZAV_Point of root into the (already reset) table, at most one per
-// slot, and sets the count. Descriptions come as valid UTF-8 (see ValidUtf8). Returns how many ZAV_Point elements the file holds, which may exceed
-// the slots.
+// slot, and sets the count; descriptions come as valid UTF-8 (see ValidUtf8). Returns how many
+// ZAV_Point elements the file holds, which may exceed the slots.
 int ReadAssignmentPoints(pugi::xml_node root, AssignmentTable& table);
 
 // Reading rules of single values: a decimal integer, or 0; a level in dBu, or "Not Set".

@@ -23,8 +23,9 @@ void WriteAll(const QString& path, const QByteArray& contents) {
 
 AssignmentTable ReadText(const QByteArray& contents) {
     pugi::xml_document document;
-    ParseAssignmentFile(std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())),
-                        document);
+    ParseAssignmentFile(
+        std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())),
+        document);
     AssignmentTable table;
     ReadAssignmentPoints(AssignmentRoot(document), table);
     return table;
