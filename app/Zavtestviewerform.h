@@ -20,9 +20,9 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "core/results/result_stats.h"
 #include "protocol/device_protocol.h"
 #include "protocol/device_request.h"
-#include "results/result_stats.h"
 
 class QAction;
 class QCheckBox;

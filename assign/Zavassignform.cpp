@@ -10,11 +10,13 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/Zavtestviewerform.h"
-#include "assign/assignment_checks.h"
 #include "assign/assignment_grid.h"
-#include "assign/assignment_listing.h"
+#include "core/assign/assignment_checks.h"
+#include "core/assign/assignment_listing.h"
 #include "protocol/device_request.h"
 
 TfrmZavAssign* frmZavAssign = nullptr;
@@ -214,7 +216,9 @@ const AssignmentRecord* TfrmZavAssign::FindAssignment(int channel, int branch) c
 }
 
 void TfrmZavAssign::WriteAssignmentListing(QStringList& lines) const {
-    AppendAssignmentListing(Table, lines);
+    std::vector<std::string> listing;
+    AppendAssignmentListing(Table, listing);
+    for (const std::string& line : listing) lines << QString::fromStdString(line);
 }
 
 // ---- table and grid ----
@@ -264,8 +268,8 @@ void TfrmZavAssign::FillCell(int column, int row) {
         case kColPointId: text = QString::number(record.Point_ID); break;
         case kColBranch: text = QString::number(record.Branch_Number); break;
         case kColAddress: text = QString::number(record.ZAV_Address); break;
-        case kColSetLevel: text = FormatSetLevel(record.Set_Level); break;
-        case kColDescription: text = Table.descriptions[slot].text; break;
+        case kColSetLevel: text = QString::fromStdString(FormatSetLevel(record.Set_Level)); break;
+        case kColDescription: text = QString::fromStdString(Table.descriptions[slot].text); break;
     }
 
     const bool wasFilling = filling_;
@@ -340,7 +344,7 @@ void TfrmZavAssign::sgModuleListExit() {
     // Only shown records take edits.
     if (row > Table.count) return;
     const int slot = row - 1;
-    const QString text = CellText(column, row);
+    const std::string text = CellText(column, row).toStdString();
     bool changed = false;
     switch (column) {
         case kColChannel:
@@ -400,18 +404,19 @@ void TfrmZavAssign::btnClearMouseUp(Qt::KeyboardModifiers modifiers) {
 
 int TfrmZavAssign::CheckAssignments() {
     const AssignmentCheck check = CheckAssignmentTable(Table);
+    const QString message = QString::fromStdString(check.message);
     const int atLeftEdge = frameGeometry().width() / 2;
     switch (check.verdict) {
         case AssignmentCheck::Verdict::Clean: return -1;
         case AssignmentCheck::Verdict::DuplicateAddress:
-            ShowPlaced(MessageKind::Error, check.message, kButtonOk, 155, 50);
+            ShowPlaced(MessageKind::Error, message, kButtonOk, 155, 50);
             return 0;
         case AssignmentCheck::Verdict::Fatal:
-            ShowPlaced(MessageKind::Error, check.message, kButtonOk, atLeftEdge, 50);
+            ShowPlaced(MessageKind::Error, message, kButtonOk, atLeftEdge, 50);
             return 0;
         case AssignmentCheck::Verdict::Repairable: break;
     }
-    const int answer = ShowPlaced(MessageKind::Error, check.message, kButtonYes | kButtonCancel,
+    const int answer = ShowPlaced(MessageKind::Error, message, kButtonYes | kButtonCancel,
                                   atLeftEdge, 50);
     if (answer != kButtonYes) return 0;
     const bool autoNumber = cbxAutoNumber->isChecked();

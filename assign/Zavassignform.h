@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "app/user_messages.h"
-#include "assign/assignment_table.h"
-#include "assign/assignment_transfer.h"
+#include "core/assign/assignment_table.h"
+#include "core/assign/assignment_transfer.h"
 #include "protocol/device_protocol.h"
 #include "protocol/device_reply.h"
 

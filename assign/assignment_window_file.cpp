@@ -5,7 +5,8 @@
 #include "app/Zavtestviewerform.h"
 #include "app/ip_address.h"
 #include "assign/Zavassignform.h"
-#include "assign/assignment_xml.h"
+#include "core/assign/assignment_xml.h"
+#include "core/assign/atomic_file.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ bool TfrmZavAssign::LoadAssignmentFile(const QString& path) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) contents = file.readAll();
     pugi::xml_document document;
-    ParseAssignmentFile(contents, document);
+    ParseAssignmentFile(
+        std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())),
+        document);
     const pugi::xml_node root = AssignmentRoot(document);
     if (!root) {
         ShowPlaced(MessageKind::Error, QStringLiteral("Error laoding file!"), kButtonOk,
@@ -56,7 +59,8 @@ bool TfrmZavAssign::LoadAssignmentFile(const QString& path) {
 
     int changes = 0;
     if (const std::optional<DeviceIdentityText> device = ReadDeviceIdentity(root); device && frmMain)
-        changes = frmMain->ApplyDeviceIdentity(device->address, device->location);
+        changes = frmMain->ApplyDeviceIdentity(QString::fromStdString(device->address),
+                                               QString::fromStdString(device->location));
 
     ResetRecords();
     ResetDescriptions();
@@ -93,10 +97,13 @@ void TfrmZavAssign::btnSaveFileClick() {
 
 void TfrmZavAssign::SaveAssignmentFile(const QString& path) {
     DeviceIdentityText device;
-    if (frmMain) device = {FormatIpAddress(frmMain->DeviceAddress), frmMain->DeviceLocation};
+    if (frmMain)
+        device = {FormatIpAddress(frmMain->DeviceAddress).toStdString(),
+                  frmMain->DeviceLocation.toStdString()};
     bool saved = false;
     try {
-        saved = WriteFileAtomically(path, AssignmentFileText(Table, device));
+        saved = WriteFileAtomically(QFile::encodeName(path).toStdString(),
+                                    AssignmentFileText(Table, device));
     } catch (const std::exception&) {
         saved = false;
     }

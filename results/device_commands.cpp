@@ -4,9 +4,9 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
+#include "core/results/device_requests.h"
+#include "core/results/device_time.h"
 #include "protocol/device_request.h"
-#include "results/device_requests.h"
-#include "results/device_time.h"
 #include "results/window_helpers.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
-#include "results/result_log.h"
+#include "core/results/result_log.h"
 
 void TfrmMain::mmFileOpenLogClick() {
     FileDialogRequest request;
@@ -44,5 +44,6 @@ void TfrmMain::AppendResultsToLog() {
     if (LogFileName.isEmpty()) return;
     // A file that cannot be opened is skipped without a word; logging stays on and the next
     // block tries again.
-    AppendLogBlock(LogFileName, LogBlock(mmoResults->toPlainText()));
+    AppendLogBlock(QFile::encodeName(LogFileName).toStdString(),
+                   LogBlock(mmoResults->toPlainText().toStdString()));
 }

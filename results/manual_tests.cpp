@@ -6,8 +6,8 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
+#include "core/results/device_requests.h"
 #include "protocol/device_request.h"
-#include "results/device_requests.h"
 #include "results/window_helpers.h"
 
 // Focus reaches a button before its click, so the click sees the mode of the button pressed.

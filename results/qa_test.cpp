@@ -24,9 +24,9 @@
 #include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
 #include "assign/Zavassignform.h"
+#include "core/results/device_requests.h"
+#include "core/results/qa_report.h"
 #include "protocol/device_request.h"
-#include "results/device_requests.h"
-#include "results/qa_report.h"
 #include "results/window_helpers.h"
 
 namespace {

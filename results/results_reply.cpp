@@ -8,9 +8,9 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
+#include "core/results/device_requests.h"
+#include "core/results/results_report.h"
 #include "protocol/device_request.h"
-#include "results/device_requests.h"
-#include "results/results_report.h"
 #include "results/window_helpers.h"
 
 std::uint16_t TfrmMain::ResultStartIndex() const { return le::ReadU16(ResultFilter + 2); }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/user_messages.h"
+#include "core/schedules/schedule_blocks.h"
 
 namespace {
 
@@ -13,25 +14,12 @@ constexpr int kNoReplyLeft = 110;
 constexpr int kErrorStatusLeft = 124;
 constexpr int kMessageUp = 60;
 
-// The block a read reply carries, already cut to what the frame really holds and to the table.
-struct ReplyBlock {
-    int offset = 0;
-    int count = 0;
-    bool announcedMore = false;  // the reply announced more than it carried
-};
+using ReplyBlock = ScheduleReplyBlock;
 
-// Of a reply that holds at least the offset and count.
+// Of a reply that holds at least the offset and count (the door has refused shorter ones).
 ReplyBlock ReadReplyBlock(std::span<const std::uint8_t> payload, int maxCount) {
     ReplyBlock block;
-    const int available = static_cast<int>(payload.size()) - kBlockHeaderSize;
-    block.offset = le::ReadU16(payload.data());
-    block.count = std::min<int>(le::ReadU16(payload.data() + 2), maxCount);
-    if (block.count > available) {
-        block.count = available;
-        block.announcedMore = true;
-    }
-    // Data never lands beyond the table.
-    block.count = std::min(block.count, std::max(0, kScheduleTableBytes - block.offset));
+    ReadScheduleReplyBlock(payload.data(), static_cast<int>(payload.size()), maxCount, block);
     return block;
 }
 

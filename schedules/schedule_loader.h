@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
+#include "core/schedules/schedule_table.h"
+#include "protocol/device_protocol.h"
 #include "protocol/device_request.h"
-#include "schedules/schedule_table.h"
 
 class QWidget;
 

@@ -12,54 +12,9 @@
 
 #include "app/Zavtestviewerform.h"
 #include "assign/Zavassignform.h"
+#include "tests/core/assign/assignment_records.h"
 #include "tests/support/fake_device_link.h"
 #include "tests/support/scripted_messages.h"
-
-// A record given as point id, branch, address and set level.
-struct Rec {
-    std::uint16_t point = 0;
-    std::uint8_t branch = 0;
-    std::uint32_t address = 0;
-    std::int16_t level = kSetLevelNotSet;
-};
-
-inline AssignmentRecord MakeRecord(const Rec& r) {
-    AssignmentRecord record;
-    record.Point_ID = r.point;
-    record.Branch_Number = r.branch;
-    record.ZAV_Address = r.address;
-    record.Set_Level = r.level;
-    return record;
-}
-
-inline void FillTable(AssignmentTable& table, std::initializer_list<Rec> records,
-                      std::initializer_list<const char*> descriptions = {}) {
-    table.ResetRecords();
-    table.ResetDescriptions();
-    for (const Rec& r : records) table.records[table.count++] = MakeRecord(r);
-    int slot = 0;
-    for (const char* text : descriptions) {
-        const AssignmentRecord& record = table.records[slot];
-        table.descriptions[slot].key = DescriptionKey(record.ZAV_Address, record.Point_ID);
-        table.descriptions[slot].text = QString::fromUtf8(text);
-        ++slot;
-    }
-}
-
-// Point id, branch, address of the shown records, for comparing whole tables at once.
-using Triple = std::tuple<int, int, int>;
-inline std::vector<Triple> Shown(const AssignmentTable& table) {
-    std::vector<Triple> shown;
-    for (int i = 0; i < table.count; ++i)
-        shown.emplace_back(table.records[i].Point_ID, table.records[i].Branch_Number,
-                           table.records[i].ZAV_Address);
-    return shown;
-}
-inline QStringList Descriptions(const AssignmentTable& table) {
-    QStringList texts;
-    for (int i = 0; i < table.count; ++i) texts << table.descriptions[i].text;
-    return texts;
-}
 
 inline constexpr DeviceAddr kTestDevice = MakeDeviceAddr(192, 168, 1, 50);
 

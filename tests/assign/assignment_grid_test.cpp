@@ -162,7 +162,7 @@ TEST_F(AssignWindowTest, DeleteRemovesSelectedRowAndItsDescriptionOnly) {
     W().btnDeleteClick();
 
     EXPECT_EQ(Shown(T()), (std::vector<Triple>{{8, 1, 100}, {8, 3, 300}}));
-    EXPECT_EQ(Descriptions(T()), (QStringList{"North", "West"}));
+    EXPECT_EQ(Descriptions(T()), (std::vector<std::string>{"North", "West"}));
     EXPECT_EQ(T().descriptions[1].key, DescriptionKey(300, 8));
     EXPECT_EQ(W().CellText(kDescr, 2), "West");
     EXPECT_EQ(T().records[2].Set_Level, kSetLevelNotSet);  // the vacated slot is empty

@@ -1,9 +1,8 @@
-// The assignment listing and "&Show ZAV Assignments" in the main window.
+// "&Show ZAV Assignments" in the main window: the listing in the memo and the log.
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
-#include "assign/assignment_listing.h"
 #include "tests/assign/assign_fixture.h"
 
 namespace {
@@ -13,33 +12,6 @@ const QStringList kHeading = {"ZAV Assignments", "",
                               "Item   ID    ID  Address  Num    (dBu)    Description"};
 
 }  // namespace
-
-TEST(AssignmentListing, HeadingThenOneLinePerShownRecord) {
-    struct Case {
-        const char* name;
-        std::initializer_list<Rec> records;
-        std::initializer_list<const char*> descriptions;
-        QStringList lines;
-    };
-    const Case cases[] = {
-        {"empty table", {}, {}, {}},
-        {"record with level and description",
-         {{8, 2, 123456, -1600}},
-         {"Hall"},
-         {"   1    1     8  123456     2   -12.50    Hall"}},
-        {"not set level, no description, unused record",
-         {{318, 255, 999999, kSetLevelNotSet}, {0, 0, 0, 12800}},
-         {},
-         {"   1   32   318  999999   255   Not Set   ", "   2    0     0       0     0   100.00    "}},
-    };
-    for (const Case& c : cases) {
-        AssignmentTable table;
-        FillTable(table, c.records, c.descriptions);
-        QStringList lines{"kept"};
-        AppendAssignmentListing(table, lines);
-        EXPECT_EQ(lines, QStringList{"kept"} + kHeading + c.lines) << c.name;
-    }
-}
 
 TEST_F(AssignWindowTest, ShowZavAssignmentsFillsMemoAndLog) {
     Load({{8, 1, 42, 256}}, {"Gate"});

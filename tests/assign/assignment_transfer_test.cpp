@@ -211,7 +211,9 @@ TEST_F(AssignTransferTest, UploadFailuresKeepWhatCameAndReenableButtons) {
         else
             ExpectOneMessage(c.kind, c.text);
         EXPECT_EQ(T().count, 56);  // the first block's records
-        EXPECT_EQ(Descriptions(T()).mid(0, 3), (QStringList{"first", "second", ""}));
+        const std::vector<std::string> descriptions = Descriptions(T());
+        EXPECT_EQ(std::vector<std::string>(descriptions.begin(), descriptions.begin() + 3),
+                  (std::vector<std::string>{"first", "second", ""}));
         EXPECT_FALSE(W().IsSynced());
         EXPECT_TRUE(ControlsEnabled());
     }
@@ -245,7 +247,7 @@ TEST_F(AssignTransferTest, DescriptionsReturnToTheirAddressesAfterUpload) {
     Load({{8, 1, 100}, {8, 2, 200}}, {"Hall", "Yard"});
     W().btnUploadClick();
     ServeUpload(DeviceWith({{0, {8, 1, 200}}, {1, {18, 1, 300}}, {2, {18, 2, 100}}}));
-    EXPECT_EQ(Descriptions(T()), (QStringList{"Yard", "", "Hall"}));
+    EXPECT_EQ(Descriptions(T()), (std::vector<std::string>{"Yard", "", "Hall"}));
     EXPECT_EQ(W().CellText(6, 3), "Hall");
 }
 

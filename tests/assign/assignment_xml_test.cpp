@@ -1,11 +1,11 @@
-// The assignment XML file: the saved text, the reading rules, the Device identity it carries, and
-// Load File / Save File with their messages.
+// Load File / Save File in the assignment window: the round trip, the Device identity a file
+// carries, replacing files, and the messages.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "app/ip_address.h"
-#include "assign/assignment_xml.h"
+#include "core/assign/assignment_xml.h"
 #include "tests/assign/assign_fixture.h"
 
 namespace {
@@ -21,90 +21,17 @@ void WriteAll(const QString& path, const QByteArray& contents) {
     file.write(contents);
 }
 
-// A file with one ZAV_Point carrying the given attributes.
-QByteArray PointFile(const QByteArray& attributes) {
-    return "<ZAV_Test_Viewer><ZAV_Assignments><ZAV_Point " + attributes +
-           "/></ZAV_Assignments></ZAV_Test_Viewer>";
-}
-
 AssignmentTable ReadText(const QByteArray& contents) {
     pugi::xml_document document;
-    ParseAssignmentFile(contents, document);
+    ParseAssignmentFile(
+        std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())),
+        document);
     AssignmentTable table;
     ReadAssignmentPoints(AssignmentRoot(document), table);
     return table;
 }
 
 }  // namespace
-
-TEST(AssignmentFile, SavedTextLayout) {
-    AssignmentTable table;
-    FillTable(table, {{8, 1, 123456, -1600}, {18, 2, 7, kSetLevelNotSet}}, {"Hall & \"Yard\"", ""});
-    EXPECT_EQ(AssignmentFileText(table, {"192.168.1.50", "Plant Room"}),
-              "<ZAV_Test_Viewer>\r\n"
-              "     <Device IP_Address=\"192.168.1.50\" Location=\"Plant Room\"/>\r\n"
-              "     <ZAV_Assignments>\r\n"
-              "         <ZAV_Point Point_ID=\"8\" Branch_Number=\"1\" ZAV_Address=\"123456\" "
-              "Set_Level=\"-12.50\" Description=\"Hall &amp; &quot;Yard&quot;\"/>\r\n"
-              "         <ZAV_Point Point_ID=\"18\" Branch_Number=\"2\" ZAV_Address=\"7\" "
-              "Set_Level=\"-256.00\"/>\r\n"
-              "     </ZAV_Assignments>\r\n"
-              " </ZAV_Test_Viewer>\r\n");
-
-    AssignmentTable empty;
-    EXPECT_EQ(AssignmentFileText(empty, {"10.0.0.1", ""}),
-              "<ZAV_Test_Viewer>\r\n"
-              "     <Device IP_Address=\"10.0.0.1\"/>\r\n"
-              "     <ZAV_Assignments/>\r\n"
-              " </ZAV_Test_Viewer>\r\n");
-}
-
-TEST(AssignmentFile, ReadingRulesOfEachAttribute) {
-    struct Case {
-        const char* attributes;
-        int point, branch, address, level;
-        std::uint32_t key;
-        const char* description;
-    };
-    const std::uint32_t point8 = 8u << 22;
-    const Case cases[] = {
-        {"Set_Level=\"-12.5\"", 0, 0, 0, -1600, 0, ""},
-        {"Set_Level=\"0.004\"", 0, 0, 0, 1, 0, ""},
-        {"Set_Level=\"-0.004\"", 0, 0, 0, -1, 0, ""},
-        {"Set_Level=\"abc\"", 0, 0, 0, kSetLevelNotSet, 0, ""},
-        {"Set_Level=\"-256.00\"", 0, 0, 0, kSetLevelNotSet, 0, ""},
-        {"Set_Level=\"\"", 0, 0, 0, kSetLevelNotSet, 0, ""},
-        {"Set_Level=\"1e400\"", 0, 0, 0, kSetLevelNotSet, 0, ""},
-        {"Point_ID=\"70000\"", 4464, 0, 0, kSetLevelNotSet, 368u << 22, ""},
-        {"Point_ID=\"8\" Branch_Number=\"300\"", 8, 44, 0, kSetLevelNotSet, point8, ""},
-        {"Point_ID=\"x\" ZAV_Address=\"16777217\"", 0, 0, 1, kSetLevelNotSet, 1, ""},
-        {"ZAV_Address=\"5000000\"", 0, 0, 5000000, kSetLevelNotSet, 5000000 & 0x3FFFFF, ""},
-        {"Description=\"\"", 0, 0, 0, kSetLevelNotSet, 0, ""},
-        {"Point_ID=\"8\" Description=\"Pump 2\"", 8, 0, 0, kSetLevelNotSet, point8, "Pump 2"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.attributes);
-        const AssignmentTable table = ReadText(PointFile(c.attributes));
-        ASSERT_EQ(table.count, 1);
-        EXPECT_EQ(table.records[0].Point_ID, c.point);
-        EXPECT_EQ(int(table.records[0].Branch_Number), c.branch);
-        EXPECT_EQ(int(table.records[0].ZAV_Address), c.address);
-        EXPECT_EQ(table.records[0].Set_Level, c.level);
-        EXPECT_EQ(table.descriptions[0].key, c.key);
-        EXPECT_EQ(table.descriptions[0].text, c.description);
-    }
-}
-
-TEST(AssignmentFile, DocumentsThatAreNotAssignmentFiles) {
-    for (const char* text :
-         {"", "not xml", "<Other><ZAV_Test_Viewer/></Other>",
-          // Broken after a complete ZAV_Point: nothing of it may count.
-          "<ZAV_Test_Viewer><ZAV_Assignments><ZAV_Point Point_ID=\"8\"/><ZAV_Po"}) {
-        pugi::xml_document document;
-        ParseAssignmentFile(text, document);
-        EXPECT_FALSE(AssignmentRoot(document)) << text;
-    }
-}
 
 class AssignFileTest : public AssignWindowTest {
 protected:
@@ -163,7 +90,7 @@ TEST_F(AssignFileTest, SaveAndLoadGiveBackTableAndDescriptions) {
     EXPECT_EQ(messages_.Dialogs().back().title, "Load ZAV Assignments From");
     EXPECT_EQ(Shown(T()), saved);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(T().records[i].Set_Level, levels[i].Set_Level);
-    EXPECT_EQ(Descriptions(T()), (QStringList{"Hall", "", QString::fromUtf8("K\xC3\xBChlraum <3>")}));
+    EXPECT_EQ(Descriptions(T()), (std::vector<std::string>{"Hall", "", "K\xC3\xBChlraum <3>"}));
     EXPECT_EQ(T().descriptions[0].key, DescriptionKey(100, 8));
     EXPECT_EQ(W().CellText(5, 2), "Not Set");
     EXPECT_FALSE(W().IsSynced());

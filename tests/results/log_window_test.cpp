@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "results/result_log.h"
+#include "core/results/result_log.h"
 #include "tests/results/results_window.h"
 
 namespace {
@@ -12,6 +12,11 @@ namespace {
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The block the memo's text makes, as the log file holds it.
+QByteArray MemoBlock(const QString& memoText) {
+    return QByteArray::fromStdString(LogBlock(memoText.toStdString()));
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -74,9 +79,9 @@ TEST_F(ResultLogWindow, OpenAskSaveDialogThenLogFaultyResultSets) {
     ReadResultSet({2, 2});  // no faults: not logged under "Log Faults Only"
     EXPECT_FALSE(QFile::exists(path));
     ReadResultSet({2, 3});
-    const QByteArray first = LogBlock(window->mmoResults->toPlainText());
+    const QByteArray first = MemoBlock(window->mmoResults->toPlainText());
     ReadResultSet({4});
-    const QByteArray second = LogBlock(window->mmoResults->toPlainText());
+    const QByteArray second = MemoBlock(window->mmoResults->toPlainText());
     EXPECT_EQ(ReadAll(path), first + second);
     EXPECT_TRUE(first.startsWith("Serial Number: 1, Tests Ran 1, Last at 1980/00/00  0:00:00\r\n\r\n"));
     EXPECT_TRUE(first.endsWith("    OK      0\r\n\r\n\r\n"));
@@ -123,7 +128,7 @@ TEST_F(ResultLogWindow, OverwriteQuestionOnAnExistingFile) {
         EXPECT_EQ(ReadAll(path), c.contentAfterOpen);
 
         ReadResultSet({3});
-        const QByteArray block = LogBlock(window->mmoResults->toPlainText());
+        const QByteArray block = MemoBlock(window->mmoResults->toPlainText());
         const QByteArray kept = c.answer == kButtonYes ? QByteArray() : QByteArray("old\r\n");
         EXPECT_EQ(ReadAll(path), c.logging ? kept + block : kept);
         QFile::remove(path);
@@ -136,7 +141,7 @@ TEST_F(ResultLogWindow, LogModesExcludeEachOtherAndMayBothBeOff) {
     EXPECT_TRUE(window->mmFileLogAll->isChecked());
     EXPECT_FALSE(window->mmFileFaultsOnly->isChecked());
     ReadResultSet({2});  // Log All: a clean result set is written too
-    const QByteArray clean = LogBlock(window->mmoResults->toPlainText());
+    const QByteArray clean = MemoBlock(window->mmoResults->toPlainText());
     EXPECT_EQ(ReadAll(path), clean);
 
     window->mmFileFaultsOnly->trigger();
@@ -154,7 +159,7 @@ TEST_F(ResultLogWindow, FaultOnAnEarlierPageLogsTheWholeSet) {
     ReadResultSet({3, 2, 2, 2}, 1, 2);  // the fault is on the first of two pages
     const auto memo = MemoLines();
     ASSERT_EQ(memo.size(), 4u + 4u);
-    EXPECT_EQ(ReadAll(path), LogBlock(window->mmoResults->toPlainText()));
+    EXPECT_EQ(ReadAll(path), MemoBlock(window->mmoResults->toPlainText()));
 }
 
 TEST_F(ResultLogWindow, ResultsOfARunningTestAreNotLogged) {
@@ -172,7 +177,7 @@ TEST_F(ResultLogWindow, UnopenableFileIsSkippedSilentlyAndLaterBlocksAreWritten)
     EXPECT_EQ(window->LogFileName, later);  // logging stays on
     ASSERT_TRUE(QDir(dir.path()).mkdir("later"));
     ReadResultSet({4});
-    EXPECT_EQ(ReadAll(later), LogBlock(window->mmoResults->toPlainText()));
+    EXPECT_EQ(ReadAll(later), MemoBlock(window->mmoResults->toPlainText()));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/Zavtestviewerform.h"
-#include "tests/results/results_payload.h"
+#include "tests/core/results/results_payload.h"
 #include "tests/support/fake_device_link.h"
 #include "tests/support/scripted_messages.h"
 

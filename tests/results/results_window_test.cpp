@@ -1,7 +1,7 @@
 // "Get Results", the printed report with its pages, statistics, and "Reset Results".
 #include "tests/results/results_window.h"
 
-#include "results/results_report.h"
+#include "core/results/results_report.h"
 
 namespace {
 

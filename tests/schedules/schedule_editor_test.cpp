@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "schedules/Zavscheduleform.h"
-#include "tests/schedules/schedule_fixtures.h"
+#include "tests/core/schedules/schedule_fixtures.h"
 #include "tests/support/fake_device_link.h"
 #include "tests/support/scripted_messages.h"
 

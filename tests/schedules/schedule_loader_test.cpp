@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/schedules/schedule_fixtures.h"
+#include "tests/core/schedules/schedule_fixtures.h"
 #include "tests/support/fake_device_link.h"
 #include "tests/support/scripted_messages.h"
 

@@ -1,0 +1,70 @@
+#include "core/assign/assignment_transfer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "protocol/device_frame.h"
+
+void BeginUpload(UploadState& state) {
+    state.nextOffset = 0;
+    state.remaining = kAssignmentImageSize;
+}
+
+std::vector<std::uint8_t> UploadRequestPayload(const UploadState& state) {
+    std::vector<std::uint8_t> payload(4);
+    le::WriteU16(payload.data(), state.nextOffset);
+    le::WriteU16(payload.data() + 2, state.remaining);
+    return payload;
+}
+
+std::optional<bool> StoreUploadBlock(AssignmentTable& table, UploadState& state,
+                                     const std::uint8_t* payload, int payloadLength,
+                                     bool moreFollows) {
+    const int available = payloadLength - 4;
+    if (available < 0) return std::nullopt;
+    const int offset = le::ReadU16(payload);
+    int count = le::ReadU16(payload + 2);
+    if (count > available) {
+        // Cut short on the way: ask for what is missing.
+        count = available;
+        moreFollows = true;
+    }
+    count = std::clamp(count, 0, std::max(0, kAssignmentImageSize - offset));
+    if (count > 0) std::memcpy(table.Image() + offset, payload + 4, static_cast<std::size_t>(count));
+    state.nextOffset = static_cast<std::uint16_t>(state.nextOffset + count);
+    // A Device that sends more than was asked must not make the remainder wrap around.
+    state.remaining = static_cast<std::uint16_t>(std::max(0, state.remaining - count));
+    return moreFollows;
+}
+
+int UploadedRecordCount(const AssignmentTable& table, bool showAll) {
+    const auto& records = table.records;
+    if (showAll) {
+        const auto last = std::find_if(records.rbegin(), records.rend(), IsUsed);
+        return static_cast<int>(records.rend() - last);
+    }
+    return static_cast<int>(std::find_if_not(records.begin(), records.end(), IsUsed) -
+                            records.begin());
+}
+
+int DownloadTotalBytes(int count, bool showAll) {
+    const int records = showAll ? kAssignmentSlots : std::min(count + 1, kAssignmentSlots);
+    return records * kAssignmentRecordSize;
+}
+
+bool NextDownloadBlock(const AssignmentTable& table, DownloadState& state, bool showAll) {
+    const int total = DownloadTotalBytes(table.count, showAll);
+    if (state.nextOffset >= total) return false;
+    const int length = std::min(total - state.nextOffset, kDownloadBlockSize);
+    std::memcpy(state.block, table.Image() + state.nextOffset, static_cast<std::size_t>(length));
+    state.blockLength = static_cast<std::uint16_t>(length);
+    return true;
+}
+
+std::vector<std::uint8_t> DownloadRequestPayload(const DownloadState& state) {
+    std::vector<std::uint8_t> payload(4 + state.blockLength);
+    le::WriteU16(payload.data(), state.nextOffset);
+    le::WriteU16(payload.data() + 2, state.blockLength);
+    std::memcpy(payload.data() + 4, state.block, state.blockLength);
+    return payload;
+}

@@ -1,0 +1,141 @@
+#include "core/assign/assignment_xml.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/assign/Xmlhelper.h"
+#include "core/assign/utf8_text.h"
+
+namespace {
+
+constexpr const char* kRootName = "ZAV_Test_Viewer";
+constexpr int kFileIndent = 4;
+
+// Low bits of a number that may be negative: two's complement, as the record fields hold them.
+std::uint32_t LowBits(long long value, unsigned bits) {
+    return static_cast<std::uint32_t>(static_cast<unsigned long long>(value) & ((1ULL << bits) - 1));
+}
+
+// A decimal number as a text field reads it: a sign, digits with or without a point, an optional
+// exponent; no hex, no group separators, no words such as "inf".
+bool IsDecimalNumber(std::string_view text) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t first = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - first;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == text.size();
+}
+
+// The number, or nothing when it is no decimal number or lies beyond double (overflow, and
+// underflow to zero).
+std::optional<double> ReadDouble(std::string_view text) {
+    text = TrimUnicodeSpace(text);
+    if (!IsDecimalNumber(text)) return std::nullopt;
+    if (text.front() == '+') text.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+void ParseAssignmentFile(std::string_view contents, pugi::xml_document& document) {
+    const pugi::xml_parse_result result = document.load_buffer(contents.data(), contents.size());
+    // pugixml keeps what it parsed before an error; a broken file must read as no document.
+    if (!result) document.reset();
+}
+
+pugi::xml_node AssignmentRoot(const pugi::xml_document& document) {
+    const pugi::xml_node root = document.document_element();
+    return root && std::string_view(root.name()) == kRootName ? root : pugi::xml_node();
+}
+
+std::optional<DeviceIdentityText> ReadDeviceIdentity(pugi::xml_node root) {
+    const pugi::xml_node device = root.child("Device");
+    if (!device) return std::nullopt;
+    return DeviceIdentityText{ValidUtf8(getNamedItemText(device, "IP_Address")),
+                              ValidUtf8(getNamedItemText(device, "Location"))};
+}
+
+long long ReadIntegerAttribute(std::string_view text) { return ParseDecimal(text).value_or(0); }
+
+std::int16_t ReadSetLevelAttribute(std::string_view text) {
+    const std::optional<double> read = ReadDouble(text);
+    if (!read || !std::isfinite(*read)) return kSetLevelNotSet;
+    const double dBu = *read;
+    // Half away from zero, then the low 16 bits (fmod keeps huge values exact and in range).
+    const double units = std::fmod(std::round(dBu * 128.0), 65536.0);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(units)));
+}
+
+std::string SetLevelAttributeText(std::int16_t level) { return SetLevelDecimalText(level); }
+
+int ReadAssignmentPoints(pugi::xml_node root, AssignmentTable& table) {
+    int found = 0;
+    for (pugi::xml_node list : root.children("ZAV_Assignments")) {
+        for (pugi::xml_node point : list.children("ZAV_Point")) {
+            const int slot = found++;
+            // Beyond the table's slots the file is only counted.
+            if (slot >= kAssignmentSlots) continue;
+            AssignmentRecord& record = table.records[slot];
+            DescriptionEntry& entry = table.descriptions[slot];
+            const auto read = [&point](const char* name) { return getNamedItemText(point, name); };
+            if (const std::string text = read("Point_ID"); !text.empty()) {
+                const long long value = ReadIntegerAttribute(text);
+                record.Point_ID = static_cast<std::uint16_t>(LowBits(value, 16));
+                entry.key = WithKeyPoint(entry.key, static_cast<std::uint16_t>(LowBits(value, 10)));
+            }
+            if (const std::string text = read("Branch_Number"); !text.empty())
+                record.Branch_Number = LowBits(ReadIntegerAttribute(text), 8);
+            if (const std::string text = read("ZAV_Address"); !text.empty()) {
+                record.ZAV_Address = LowBits(ReadIntegerAttribute(text), 24);
+                entry.key = WithKeyAddress(entry.key, record.ZAV_Address);
+            }
+            if (const std::string text = read("Set_Level"); !text.empty())
+                record.Set_Level = ReadSetLevelAttribute(text);
+            entry.text = ValidUtf8(read("Description"));
+        }
+    }
+    table.count = std::min(found, kAssignmentSlots);
+    return found;
+}
+
+std::string AssignmentFileText(const AssignmentTable& table, const DeviceIdentityText& device) {
+    pugi::xml_document document;
+    document.load_string("<ZAV_Test_Viewer></ZAV_Test_Viewer>");
+    pugi::xml_node root = document.child(kRootName);
+
+    pugi::xml_node deviceNode = root.append_child("Device");
+    UpdateAttribute(deviceNode, "IP_Address", device.address);
+    UpdateAttribute(deviceNode, "Location", device.location);
+
+    pugi::xml_node list = root.append_child("ZAV_Assignments");
+    for (int i = 0; i < table.count; ++i) {
+        const AssignmentRecord& record = table.records[i];
+        pugi::xml_node point = list.append_child("ZAV_Point");
+        UpdateAttribute(point, "Point_ID", std::to_string(record.Point_ID));
+        UpdateAttribute(point, "Branch_Number", std::to_string(record.Branch_Number));
+        UpdateAttribute(point, "ZAV_Address", std::to_string(record.ZAV_Address));
+        UpdateAttribute(point, "Set_Level", SetLevelAttributeText(record.Set_Level));
+        UpdateAttribute(point, "Description", table.descriptions[i].text);
+    }
+
+    FormatXMLdoc(document, kFileIndent, false, true);
+    // The last line ends like the others.
+    return DocumentXml(document) + "\r\n";
+}

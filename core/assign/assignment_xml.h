@@ -1,0 +1,37 @@
+// The assignment XML file: a ZAV_Test_Viewer document with the Device's identity and one
+// ZAV_Point element per record, every value an attribute.
+#pragma once
+
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+
+#include "core/assign/assignment_table.h"
+
+// UTF-8 texts.
+struct DeviceIdentityText {
+    std::string address;
+    std::string location;
+};
+
+// Parses file contents; a document that is not well-formed comes back empty.
+void ParseAssignmentFile(std::string_view contents, pugi::xml_document& document);
+// The document element when it is ZAV_Test_Viewer; a null node otherwise.
+pugi::xml_node AssignmentRoot(const pugi::xml_document& document);
+// The Device element's address and location, when the file has one.
+std::optional<DeviceIdentityText> ReadDeviceIdentity(pugi::xml_node root);
+
+// Reads every ZAV_Assignments/ZAV_Point of root into the (already reset) table, at most one per
+// slot, and sets the count; descriptions come as valid UTF-8 (see ValidUtf8). Returns how many
+// ZAV_Point elements the file holds, which may exceed the slots.
+int ReadAssignmentPoints(pugi::xml_node root, AssignmentTable& table);
+
+// Reading rules of single values: a decimal integer, or 0; a level in dBu, or "Not Set".
+long long ReadIntegerAttribute(std::string_view text);
+std::int16_t ReadSetLevelAttribute(std::string_view text);
+// The level as written: dBu with two decimals; "Not Set" as -256.00.
+std::string SetLevelAttributeText(std::int16_t level);
+
+// The complete text (bytes) of the file for the shown records, re-indented by four.
+std::string AssignmentFileText(const AssignmentTable& table, const DeviceIdentityText& device);
