@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the console, the simulator and the tests need, when missing.
+# Installs the Debian packages the console, the simulator, the tests and scripts/test.sh need
+# (Clang for its Clang pass, clang-format for its format check), when missing; silent when
+# nothing is.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev
-  libasio-dev libpugixml-dev
-  libgtest-dev googletest libbenchmark-dev
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev libpugixml-dev
+  libgtest-dev libbenchmark-dev
+  clang clang-format
 )
 
 missing=()

@@ -12,10 +12,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 scripts/install-deps.sh
-TARGETS="zav-test-viewer zav-device-sim" scripts/build.sh build RelWithDebInfo
+cmake --preset relwithdebinfo >/dev/null
+cmake --build --preset relwithdebinfo --target zav-test-viewer zav-device-sim
+build="$root/build/relwithdebinfo"
 
 log="$root/build/device-sim.log"
-build/sim/zav-device-sim --address 127.0.0.1 --state "$root/build/device-state.txt" "$@" >"$log" 2>&1 &
+"$build/sim/zav-device-sim" --address 127.0.0.1 --state "$root/build/device-state.txt" "$@" >"$log" 2>&1 &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
 # Wait (at most 5 s) for the simulator to say it is listening.
@@ -31,4 +33,4 @@ if ! grep -q "listening" "$log"; then
 fi
 echo "Device simulator: $(head -n 1 "$log") (log: $log)"
 
-build/app/zav-test-viewer
+"$build/app/zav-test-viewer"

@@ -1,27 +1,23 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a plain build, then the same tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then the protocol, transport and simulator tests
-# under ThreadSanitizer. Installs missing Debian packages first.
+# Checks the formatting, then builds everything and runs every test: the Debug build (GCC), the
+# same tests under AddressSanitizer + UndefinedBehaviorSanitizer, the parts without Qt under
+# ThreadSanitizer, and a Clang build. Warnings are errors in every pass. Installs missing Debian
+# packages first. The build trees are build/<preset> (see CMakePresets.json).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 scripts/install-deps.sh
 
-export QT_QPA_PLATFORM=offscreen
+# The format check comes first, as it takes a second; ZAV_SKIP_FORMAT_CHECK=1 leaves it out.
+if [ "${ZAV_SKIP_FORMAT_CHECK:-0}" != 1 ]; then
+  echo "== formatting"
+  scripts/check-format.sh
+fi
+
 jobs="$(nproc)"
-
-echo "== build and test"
-scripts/build.sh build-test Debug
-(cd build-test && ctest --output-on-failure -j "$jobs" --timeout 300)
-
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-scripts/build.sh build-asan Debug -DZAV_SANITIZE=address,undefined
-(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
-
-echo "== ThreadSanitizer (no Qt)"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-scripts/build.sh build-tsan Debug -DZAV_BUILD_GUI=OFF -DZAV_SANITIZE=thread
-(cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 600)
+for preset in debug asan tsan clang; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done

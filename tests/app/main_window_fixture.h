@@ -29,7 +29,7 @@ protected:
 
     void TearDown() override {
         // Whatever was sent and answered has been handled: nothing left pending, no frame lost.
-        PumpEvents(20);
+        EXPECT_TRUE(HandlePostedEvents());
         if (checkPools_) {
             EXPECT_EQ(PendingRequestCount(), 0);
             EXPECT_EQ(FramePoolFreeCount(), kFramePoolSize);
@@ -56,7 +56,7 @@ protected:
                     answered = true;
                 }
             }
-            PumpEvents(20);
+            EXPECT_TRUE(HandlePostedEvents());
             if (!answered) return;
         }
     }

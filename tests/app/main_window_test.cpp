@@ -341,12 +341,12 @@ TEST(MainWindowStartup, RunsWhenTheTransportFailsToOpen) {
         TfrmMain window;
         frmMain = &window;
         window.show();
-        PumpEvents(20);
+        ASSERT_TRUE(HandlePostedEvents());
         EXPECT_LT(DeviceLinkHandle(), 0);
         EXPECT_EQ(LocalNodeId & 0x800F, 0x8004);  // computed without a handle
 
         window.btnPing->click();
-        PumpEvents(20);
+        ASSERT_TRUE(HandlePostedEvents());
         EXPECT_TRUE(window.btnPing->isEnabled());
         EXPECT_TRUE(messages.Shown().empty());
         EXPECT_EQ(FramePoolFreeCount(), kFramePoolSize);

@@ -1,6 +1,7 @@
 // Builds ping reply payloads for tests: a 16-bit entry count, then tagged values.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,9 +38,10 @@ public:
     }
     std::vector<std::uint8_t> Bytes() const {
         const int count = count_ >= 0 ? count_ : entries_;
-        std::vector<std::uint8_t> bytes;
-        le::AppendU16(bytes, static_cast<std::uint16_t>(count));
-        bytes.insert(bytes.end(), body_.begin(), body_.end());
+        // Sized once: growing a 2-byte vector by insert trips GCC 12's -Warray-bounds at -O2.
+        std::vector<std::uint8_t> bytes(2 + body_.size());
+        le::WriteU16(bytes.data(), static_cast<std::uint16_t>(count));
+        std::copy(body_.begin(), body_.end(), bytes.begin() + 2);
         return bytes;
     }
 

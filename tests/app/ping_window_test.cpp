@@ -107,7 +107,7 @@ TEST_F(PingTest, ShortReplyShowsOnlyTheFirstLine) {
 TEST_F(PingTest, RefusedSendShowsNothingAndKeepsPingEnabled) {
     Link().SetSendsFail(true);
     Window().btnPing->click();
-    PumpEvents(20);
+    ASSERT_TRUE(HandlePostedEvents());
     EXPECT_TRUE(Link().Requests().empty());
     EXPECT_TRUE(messages_.Shown().empty());
     EXPECT_TRUE(Window().btnPing->isEnabled());
@@ -127,7 +127,7 @@ TEST_F(PingTest, FullRequestTableLeavesPingEnabled) {
     EXPECT_TRUE(Link().Requests().empty());
     EXPECT_TRUE(Window().btnPing->isEnabled());
 
-    PumpEvents(50);
+    ASSERT_TRUE(HandlePostedEvents());
     EXPECT_TRUE(messages_.Shown().empty());
     for (std::uint16_t transaction : fillers)
         DispatchReply(MakeDeviceAddr(10, 0, 0, 1), transaction, nullptr);
@@ -168,7 +168,7 @@ TEST_F(PingTest, ReplyAfterTheWindowIsGoneIsReleased) {
     Link().Reply(0, 0, PingPayload().Text(kTagName, "N").Bytes());
     frmMain = nullptr;
     window_.reset();
-    PumpEvents(20);
+    ASSERT_TRUE(HandlePostedEvents());
     EXPECT_EQ(FramePoolFreeCount(), kFramePoolSize);
     EXPECT_TRUE(messages_.Shown().empty());
     checkPools_ = false;  // the ping's entry stays pending: no window is left to serve it
@@ -180,7 +180,7 @@ TEST_F(PingTest, FrameArrivingWithNoWindowIsReleased) {
     window_.reset();
 
     Link().Reply(0, 0, PingPayload().Text(kTagName, "N").Bytes());
-    PumpEvents(20);
+    ASSERT_TRUE(HandlePostedEvents());
     EXPECT_EQ(FramePoolFreeCount(), kFramePoolSize);
     EXPECT_TRUE(messages_.Shown().empty());
     checkPools_ = false;

@@ -186,12 +186,16 @@ TEST_P(QaFaultEndToEnd, RunEndsAndSaysHow) {
     EXPECT_FALSE(main_->tmrUpdate->isActive());
     EXPECT_TRUE(main_->gbxTest->isEnabled());
     EXPECT_TRUE(main_->btnTestResults->isEnabled());
-    // The run is over: nothing more goes to the Device (its log of the last exchange may
-    // still be on its way).
-    PumpEvents(300);
-    const std::string before = sim_->Output();
-    PumpEvents(1500);
-    EXPECT_EQ(sim_->Output(), before) << "requests after the end of the run";
+    // The run is over: nothing more goes to the Device. A ping is the sentinel: the Device
+    // answers in order, so a reply that could still set off a request is handled before the
+    // ping's, and between the end of the run and the ping's answer only the ping was numbered.
+    const std::uint16_t atEnd = NextTransaction();
+    const std::size_t shown = messages_.Shown().size();
+    main_->btnPing->click();
+    ASSERT_TRUE(WaitUntil([&] { return messages_.Shown().size() > shown; }, 8000)) << Dump();
+    EXPECT_EQ(NextTransaction(), static_cast<std::uint16_t>(atEnd + 2))
+        << "requests after the end of the run\n"
+        << Dump();
     std::cout << "[ ending   ] " << last.toStdString() << " after " << clock.elapsed() << " ms\n";
 }
 

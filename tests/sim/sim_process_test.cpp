@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -100,12 +101,14 @@ TEST(SimProcessTest, VerboseLogsEachRequestAndInjectedDelayStillServesOthers) {
     SimProcess sim({"--address", "127.0.0.21", "--port", "0", "--verbose", "--delay-ms", "400"});
     ASSERT_TRUE(sim.Start()) << sim.Output();
     UdpPeer console;
+    const auto sent = std::chrono::steady_clock::now();
     console.Send("127.0.0.21", sim.Port(), PingRequest(11));
     console.Send("127.0.0.21", sim.Port(), PingRequest(12));
     // Both requests are taken in at once (the socket keeps serving while replies wait).
     EXPECT_TRUE(sim.WaitForOutput("transaction 12 status 0 reply", 2000)) << sim.Output();
-    EXPECT_FALSE(console.Receive(150).has_value()) << "reply came before its delay";
     auto first = console.Receive(3000);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(400))
+        << "reply came before its delay";
     auto second = console.Receive(3000);
     ASSERT_TRUE(first && second);
     wire::Datagram a, b;

@@ -65,6 +65,11 @@ const Bytes kStatusOnly = {0x00};
 
 std::uint32_t TransactionOf(const Bytes& datagram) { return le::ReadU32(datagram.data() + 10); }
 
+// A plain message sent after the datagrams under test: the receive thread handles a peer's
+// datagrams in order, so once the sentinel reached the receive hook, all before it were handled.
+constexpr std::uint16_t kSentinelTransaction = 0x5E47;
+Bytes Sentinel() { return Datagram(wire::Type::Message, 0x0011, kSentinelTransaction, Hex("5E")); }
+
 class KvrNetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -153,10 +158,10 @@ TEST_F(KvrNetTest, ReplyIsMatchedByTransactionAndSenderAddress) {
     ASSERT_TRUE(device.SendBack(Datagram(wire::Type::Reply, 0x8C0A, tx + 1, answer)));
     ASSERT_TRUE(device.SendBack(Datagram(wire::Type::Reply, 0x8C0A, tx, answer)));
     ASSERT_TRUE(device.SendBack(Datagram(wire::Type::Reply, 0x8C0A, tx, answer)));  // duplicate
+    ASSERT_TRUE(device.SendBack(Sentinel()));
 
     ASSERT_TRUE(completed.WaitFor(1));
-    ASSERT_TRUE(received.WaitFor(3));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(received.WaitFor(4));
     const auto completions = completed.Calls();
     ASSERT_EQ(completions.size(), 1u);
     const HookCall& done = completions[0];
@@ -171,8 +176,10 @@ TEST_F(KvrNetTest, ReplyIsMatchedByTransactionAndSenderAddress) {
     EXPECT_EQ(slot.buffer[answer.size()], 0xEE);
 
     // Everything that completed nothing went to the receive hook as an ordinary message.
-    const auto others = received.Calls();
-    ASSERT_EQ(others.size(), 3u);
+    auto others = received.Calls();
+    ASSERT_EQ(others.size(), 4u);
+    EXPECT_EQ(others[3].transaction, kSentinelTransaction);
+    others.pop_back();
     EXPECT_EQ(others[0].address, Loopback(12));
     EXPECT_EQ(others[1].transaction, static_cast<std::uint16_t>(tx + 1));
     EXPECT_EQ(others[2].transaction, static_cast<std::uint16_t>(tx));
@@ -206,8 +213,9 @@ TEST_F(KvrNetTest, TimeOutCompletesOnceWithKind5AndALateReplyIsOrdinary) {
 
     ASSERT_TRUE(device.SendBack(Datagram(wire::Type::Reply, 0x8010,
                                          static_cast<std::uint32_t>(transaction), Hex("00"))));
-    ASSERT_TRUE(received.WaitFor(1));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(device.SendBack(Sentinel()));
+    ASSERT_TRUE(received.WaitFor(2));
+    EXPECT_EQ(received.Calls()[0].transaction, static_cast<std::uint16_t>(transaction));
     EXPECT_EQ(completed.Calls().size(), 1u);
 }
 
@@ -275,11 +283,14 @@ TEST_F(KvrNetTest, MalformedDatagramsAreDroppedAndTheLinkKeepsWorking) {
     ASSERT_TRUE(device.SendBack(Datagram(wire::Type::Message, 0x0011, 77, Hex("AB"))));
     ASSERT_TRUE(received.WaitFor(1));
     ASSERT_TRUE(device.SendBack(reply));
+    ASSERT_TRUE(device.SendBack(Sentinel()));
     ASSERT_TRUE(completed.WaitFor(1));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(received.WaitFor(2));
 
-    const auto others = received.Calls();
-    ASSERT_EQ(others.size(), 1u);
+    auto others = received.Calls();
+    ASSERT_EQ(others.size(), 2u);
+    EXPECT_EQ(others[1].transaction, kSentinelTransaction);
+    others.pop_back();
     EXPECT_EQ(others[0].transaction, 77);
     EXPECT_EQ(others[0].data, Hex("AB"));
     const auto completions = completed.Calls();
@@ -311,8 +322,19 @@ TEST_F(KvrNetTest, RefusesBadArgumentsAndUnknownHandles) {
         EXPECT_EQ(KvrNetSendWithReply(handle, 100, bad, &slot.record, CompletionHook, 1),
                   kKvrNetBadArgument);
     }
-    std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(completed.Calls().empty()) << "a refused send must never complete";
+    // Sentinel: a send that times out after any refused one would have; once it completed, a
+    // refused send that had been taken would have completed before it. Nobody answers on
+    // 127.0.0.17:65280 (the port test there uses a port of its own).
+    UdpPeer silent(Loopback(17));
+    ASSERT_TRUE(silent.Bound());
+    ReplySlot sentinel;
+    const TransportRequest last = Request(Loopback(17), 0x0C0A, kFlagsOnly);
+    ASSERT_GT(KvrNetSendWithReply(handle, 200, &last, &sentinel.record, CompletionHook, 1), 0);
+    ASSERT_TRUE(completed.WaitFor(1));
+    const auto completions = completed.Calls();
+    ASSERT_EQ(completions.size(), 1u) << "a refused send must never complete";
+    EXPECT_EQ(completions[0].record, &sentinel.record);
+    EXPECT_EQ(completions[0].kind, kKvrNetKindNoReply);
 }
 
 // Two threads send with reply at once while the peer answers each request with its own data;
@@ -419,9 +441,22 @@ TEST(KvrNetClose, CompletesWhatWaitsExactlyOnceAndNothingAfterwards) {
 
     device.SendBack(Datagram(wire::Type::Reply, 0x8C0A,
                              static_cast<std::uint32_t>(transactions[0]), {}));
-    std::this_thread::sleep_for(100ms);
+    // Sentinel: a message that reaches the receive hook through a second link, sent after the
+    // late reply; by then the closed link would have handled that reply.
+    const std::int32_t second = KvrNetOpen();
+    ASSERT_GE(second, 0);
+    ASSERT_GE(KvrNetRegisterReceiver(second, 0xFF00, ReceiveHook, 1), 0);
+    const TransportRequest hello = Request(Loopback(18), 0x0011, kStatusOnly);
+    ASSERT_GT(KvrNetSend(second, 0, &hello, 0), 0);
+    ASSERT_TRUE(device.Receive().has_value());
+    ASSERT_TRUE(device.SendBack(Sentinel()));
+    const bool sentinelArrived = received.WaitFor(1);
+    KvrNetClose(second);
+    ASSERT_TRUE(sentinelArrived);
     EXPECT_EQ(completed.Calls().size(), 3u);
-    EXPECT_TRUE(received.Calls().empty());
+    const auto receptions = received.Calls();
+    ASSERT_EQ(receptions.size(), 1u) << "the closed link still delivered";
+    EXPECT_EQ(receptions[0].transaction, kSentinelTransaction);
 
     const TransportRequest request = Request(Loopback(18), 0x0C0A, kEmpty);
     EXPECT_EQ(KvrNetSend(handle, 0, &request, 0), kKvrNetBadHandle);
