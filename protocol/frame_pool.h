@@ -33,7 +33,7 @@ ReceiveHook InstalledReceiveHook();
 // A send-with-reply lends the transport one pool frame: its last kReplyCapacity bytes are the
 // reply buffer, and the frame's reply record (one per frame, kept beside the pool because a
 // record with 64-bit references is wider than 26 bytes) describes it. The frame's header, below
-// the reply buffer, keeps the request's code meanwhile, and the completion becomes a frame in
+// the reply buffer, keeps the request's address, protocol and code meanwhile, and the completion becomes a frame in
 // place, so a completion never waits for a free frame.
 TransportMessage* ReplyRecordOf(DeviceFrame* frame);
 std::uint8_t* ReplyBufferOf(DeviceFrame* frame);
