@@ -153,7 +153,9 @@ TEST_F(ProtocolOverUdpTest, RequestReplyTimeOutAndStrayMessages) {
 }
 
 TEST_F(ProtocolOverUdpTest, ReplyThatCannotBeTheAnswerEndsTheRequestAtOnce) {
-    UdpPeer device(Loopback(19));
+    // An address of its own: ctest runs the tests of this file side by side.
+    constexpr DeviceAddr kAnswering = MakeDeviceAddr(127, 0, 0, 113);
+    UdpPeer device(Loopback(113));
     ASSERT_TRUE(device.Bound());
     const Bytes block = Hex("00 00 0000 FFFF DDFF 0000 3412 0000");
     const struct {
@@ -165,9 +167,9 @@ TEST_F(ProtocolOverUdpTest, ReplyThatCannotBeTheAnswerEndsTheRequestAtOnce) {
         SCOPED_TRACE(c.name);
         answers.clear();
         const std::uint16_t transaction =
-            SendDeviceRequest(0xFFDD, 0, 0x0C0A, kFlagReplyExpected, kDevice, 0, nullptr);
+            SendDeviceRequest(0xFFDD, 0, 0x0C0A, kFlagReplyExpected, kAnswering, 0, nullptr);
         ASSERT_NE(transaction, 0);
-        ASSERT_EQ(RegisterReplyHandler(kDevice, RecordAnswer, transaction), 0);
+        ASSERT_EQ(RegisterReplyHandler(kAnswering, RecordAnswer, transaction), 0);
         const auto request = device.Receive();
         ASSERT_TRUE(request.has_value());
         wire::Datagram sent;
