@@ -37,6 +37,11 @@ inline constexpr std::uint16_t kCodeClassMask = 0xC000;
 inline constexpr std::uint16_t kCodeClassRequest = 0x0000;
 inline constexpr std::uint16_t kCodeClassReply = 0x8000;
 
+// Where a frame came from (its `origin` byte).
+inline constexpr std::uint8_t kOriginReceived = 0;    // an unsolicited message
+inline constexpr std::uint8_t kOriginRequest = 1;     // built here as a request
+inline constexpr std::uint8_t kOriginCompletion = 2;  // the end of one of our sends-with-reply
+
 #pragma pack(push, 1)
 struct DeviceFrame {
     // Bookkeeping.
@@ -46,7 +51,7 @@ struct DeviceFrame {
     std::uint8_t link;          // 1 = network
     std::uint8_t hold;
     std::uint32_t reserved;
-    std::uint8_t origin;  // 1 = built here as a request, 0 = received
+    std::uint8_t origin;  // see kOrigin*
     std::uint8_t poolIndex;
     // Message image.
     char magic[3];  // "KVR"

@@ -35,8 +35,10 @@ void InitFramePool(ReceiveHook hook) {
     for (int i = 0; i < kFramePoolSize; ++i) frameItems[i].element = &frames[i];
 }
 
-DeviceFrame* AllocFrame() {
-    const std::uint16_t index = PoolTake(framePool);
+namespace {
+
+DeviceFrame* TakeFrame(std::uint16_t keep) {
+    const std::uint16_t index = PoolTake(framePool, keep);
     if (index == kPoolNone) return nullptr;
     DeviceFrame* frame = &frames[index];
     std::memset(frame, 0x55, sizeof *frame);
@@ -45,6 +47,12 @@ DeviceFrame* AllocFrame() {
     frame->poolIndex = static_cast<std::uint8_t>(index);
     return frame;
 }
+
+}  // namespace
+
+DeviceFrame* AllocFrame() { return TakeFrame(0); }
+
+DeviceFrame* AllocUnsolicitedFrame() { return TakeFrame(kFrameReserve); }
 
 // The frame's own position, not its poolIndex byte, decides which item goes back: a handler
 // that scribbles over the bookkeeping cannot make another frame free.

@@ -25,9 +25,9 @@ void PoolInit(ItemPool& pool, PoolItem* items, std::uint16_t count) {
     pool.refusedReleases = 0;
 }
 
-std::uint16_t PoolTake(ItemPool& pool) {
+std::uint16_t PoolTake(ItemPool& pool, std::uint16_t keep) {
     std::lock_guard lock(poolLock);
-    if (pool.items == nullptr || pool.head == kPoolNone) {
+    if (pool.items == nullptr || pool.head == kPoolNone || pool.freeCount <= keep) {
         ++pool.failedTakes;
         return kPoolNone;
     }

@@ -26,7 +26,7 @@ struct ItemPool {
     std::uint16_t highWater;  // largest freeCount since PoolInit
     std::uint16_t capacity;
     char tag[4];                 // "FMQ " frame pool, "RRG " request table
-    std::uint32_t failedTakes;   // takes that found the pool empty
+    std::uint32_t failedTakes;   // takes that found the pool empty (or down to their reserve)
     std::uint32_t refusedReleases;  // releases of an item that was not taken
 };
 
@@ -34,8 +34,9 @@ struct ItemPool {
 // Elements are left as they are; the owner points them at its buffers.
 void PoolInit(ItemPool& pool, PoolItem* items, std::uint16_t count);
 
-// Takes the first free item; kPoolNone when the pool is empty or has no items.
-std::uint16_t PoolTake(ItemPool& pool);
+// Takes the first free item; kPoolNone when the pool is empty or has no items. With `keep`, only
+// while more than `keep` items are free, so that a reserve stays for other takers.
+std::uint16_t PoolTake(ItemPool& pool, std::uint16_t keep = 0);
 
 // Appends the item at the back of the free list. An item that is not taken (a double release)
 // is marked 'X' and refused, so it can never be handed out twice; an index outside the pool is

@@ -40,6 +40,11 @@ int SendAsMessage(DeviceFrame* frame) {
 std::int32_t SendWithReply(DeviceFrame* frame, const TransportRequest& request) {
     DeviceFrame* replyFrame = AllocFrame();
     if (replyFrame == nullptr) return -1;
+    // What the completion checks the reply against and dispatches by; the transport writes only
+    // the reply buffer, above these fields.
+    replyFrame->peerAddress = frame->peerAddress;
+    replyFrame->protocol = frame->protocol;
+    replyFrame->code = frame->code;
     TransportMessage* reply = ReplyRecordOf(replyFrame);
     *reply = TransportMessage{};
     reply->protocol = frame->protocol;
@@ -85,7 +90,7 @@ std::uint16_t SendDeviceRequest(std::uint16_t target, std::uint16_t param, std::
     frame->frameLength = static_cast<std::uint16_t>(payloadLength + kMessageHeaderSize);
     frame->link = kNetworkLink;
     frame->hold = 0;
-    frame->origin = 1;
+    frame->origin = kOriginRequest;
     std::memcpy(frame->magic, "KVR", 3);
     frame->protocol = kDeviceProtocolId;
     frame->code = code;

@@ -1,5 +1,10 @@
 #include "sim/state_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -55,6 +60,28 @@ std::string ReadRecord(std::istringstream& fields, std::span<std::uint8_t> table
         return "record is not " + std::to_string(recordSize * 2) + " hex digits";
     seen[slot] = true;
     return {};
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool SyncDirectoryOf(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Some file systems cannot sync a directory at all; that is no failure of ours.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
 }
 
 }  // namespace
@@ -135,21 +162,24 @@ StateLoad LoadStateFile(const std::string& path) {
 }
 
 std::string SaveStateFile(const std::string& path, const DeviceState& state) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return "cannot create " + temporary;
-        out << FormatState(state);
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return "cannot write " + temporary;
-        }
+    // mkstemp picks a name no other writer holds, so two simulators sharing a folder never
+    // write into each other's temporary file.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return "cannot create " + temporary;
+    // The data reaches the disk before the rename makes it the state file.
+    bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, FormatState(state)) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return "cannot write " + temporary;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+        ::unlink(temporary.c_str());
         return "cannot replace " + path;
     }
+    // Without this the rename itself may be lost on power failure.
+    if (!SyncDirectoryOf(path)) return "cannot sync the folder of " + path;
     return {};
 }
 

@@ -23,8 +23,10 @@ struct StateLoad {
 
 StateLoad LoadStateFile(const std::string& path);
 
-// Writes a temporary file beside path and renames it over path, so a failed save never leaves a
-// half-written state behind. Returns an empty string on success, else the reason.
+// Writes a temporary file of a unique name beside path, syncs it, renames it over path and syncs
+// the folder, so neither a failed save nor a power loss leaves a half-written state behind, and
+// savers sharing a folder never share a temporary file. Returns an empty string on success, else
+// the reason.
 std::string SaveStateFile(const std::string& path, const DeviceState& state);
 
 std::string FormatState(const DeviceState& state);

@@ -62,10 +62,20 @@ TEST_F(DispatchTest, DestinationNodeDecidesWhetherTheReplyIsDispatched) {
         handlerCalls.clear();
         link.Clear();
         const std::uint16_t transaction = SendAndRegister();
-        link.Reply(0, 0, {}, 0, 0x1234, c.destNode);
+        // As a late reply it is dispatched, or dropped with the entry still pending.
+        link.Receive(kTestDevice, 0x8C0A, transaction, ReplyBlock(c.destNode));
         EXPECT_EQ(handlerCalls.size(), c.dispatched ? 1u : 0u);
-        // A dropped reply leaves the entry pending until something gives up on it.
-        if (!c.dispatched) DispatchReply(kTestDevice, transaction, nullptr);
+        EXPECT_EQ(PendingRequestCount(), c.dispatched ? 0 : 1);
+        // As the completion of the send it always ends the request, without the frame when the
+        // reply is for another node.
+        if (c.dispatched) {
+            link.NoReply(0);  // gives the reply buffer back; nobody waits any more
+            EXPECT_EQ(handlerCalls.size(), 1u);
+            continue;
+        }
+        link.Reply(0, 0, {}, 0, 0x1234, c.destNode);
+        ASSERT_EQ(handlerCalls.size(), 1u);
+        EXPECT_FALSE(handlerCalls[0].hadFrame);
     }
 }
 

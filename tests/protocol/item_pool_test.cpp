@@ -21,6 +21,19 @@ struct SmallPool {
     std::vector<PoolItem> items;
 };
 
+TEST(ItemPool, TakeWithAReserveStopsWhileOthersMayStillTake) {
+    SmallPool p(5);
+    EXPECT_EQ(PoolTake(p.pool, 3), 0);
+    EXPECT_EQ(PoolTake(p.pool, 3), 1);
+    EXPECT_EQ(PoolTake(p.pool, 3), kPoolNone);  // only the reserve of 3 is left
+    EXPECT_EQ(p.pool.failedTakes, 1u);
+    EXPECT_EQ(PoolTake(p.pool), 2);  // a taker without reserve gets it
+    PoolRelease(p.pool, 0);
+    EXPECT_EQ(PoolTake(p.pool, 3), kPoolNone);
+    PoolRelease(p.pool, 1);
+    EXPECT_EQ(PoolTake(p.pool, 3), 3);
+}
+
 TEST(ItemPool, HandsOutFirstInFirstOut) {
     SmallPool p(4);
     for (std::uint16_t expected = 0; expected < 4; ++expected) {

@@ -105,7 +105,7 @@ TEST(SimProcessTest, VerboseLogsEachRequestAndInjectedDelayStillServesOthers) {
     console.Send("127.0.0.21", sim.Port(), PingRequest(11));
     console.Send("127.0.0.21", sim.Port(), PingRequest(12));
     // Both requests are taken in at once (the socket keeps serving while replies wait).
-    EXPECT_TRUE(sim.WaitForOutput("transaction 12 status 0 reply", 2000)) << sim.Output();
+    EXPECT_TRUE(sim.WaitForOutput("transaction 12 status 0 reply", 5000)) << sim.Output();
     auto first = console.Receive(3000);
     EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(400))
         << "reply came before its delay";

@@ -1,10 +1,14 @@
 // The --state file: round trip, corrupt files, and "make permanent".
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sim/state_file.h"
 #include "tests/sim/sim_test_support.h"
@@ -50,6 +54,86 @@ TEST_F(StateFileTest, SavedStateLoadsBackUnchanged) {
     ASSERT_EQ(load.outcome, sim::StateLoad::Outcome::Loaded) << load.error;
     EXPECT_EQ(load.state, state);
     EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+}
+
+// Names in the test's folder other than the state file itself.
+std::vector<std::string> Leftovers(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename() != "device.state") names.push_back(entry.path().filename());
+    }
+    return names;
+}
+
+TEST_F(StateFileTest, SaveLeavesNoTemporaryAndSparesAnotherWritersFile) {
+    // What a saver that names its temporary file after the state file would be writing now.
+    std::ofstream(path_ + ".tmp") << "another simulator's half-written state";
+    ASSERT_EQ(sim::SaveStateFile(path_, SampleState()), "");
+    EXPECT_EQ(Leftovers(dir_), std::vector<std::string>{"device.state.tmp"});
+    std::ifstream other(path_ + ".tmp");
+    std::string text;
+    std::getline(other, text);
+    EXPECT_EQ(text, "another simulator's half-written state");
+}
+
+TEST_F(StateFileTest, SaversSharingAFolderNeverMixTheirStates) {
+    sim::DeviceState first = SampleState();
+    sim::DeviceState second = SampleState();
+    second.clockOffsetSeconds = 42;
+    second.schedules.fill(0x11);
+    auto saveMany = [this](const sim::DeviceState& state, int& failures) {
+        for (int i = 0; i < 40; ++i) failures += sim::SaveStateFile(path_, state).empty() ? 0 : 1;
+    };
+    int firstFailures = 0, secondFailures = 0;
+    std::thread one(saveMany, std::cref(first), std::ref(firstFailures));
+    std::thread two(saveMany, std::cref(second), std::ref(secondFailures));
+    one.join();
+    two.join();
+    EXPECT_EQ(firstFailures, 0);
+    EXPECT_EQ(secondFailures, 0);
+    const sim::StateLoad load = sim::LoadStateFile(path_);
+    ASSERT_EQ(load.outcome, sim::StateLoad::Outcome::Loaded) << load.error;
+    EXPECT_TRUE(load.state == first || load.state == second);
+    EXPECT_TRUE(Leftovers(dir_).empty());
+}
+
+TEST_F(StateFileTest, FailedSaveKeepsTheOldFile) {
+    ASSERT_EQ(sim::SaveStateFile(path_, SampleState()), "");
+    sim::DeviceState changed = SampleState();
+    changed.clockOffsetSeconds = 7;
+
+    // Also for root: files may not grow past 1 kB, so writing the new state fails half-way.
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit limit{}, saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    limit = saved;
+    limit.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string error = sim::SaveStateFile(path_, changed);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    const sim::StateLoad load = sim::LoadStateFile(path_);
+    ASSERT_EQ(load.outcome, sim::StateLoad::Outcome::Loaded) << load.error;
+    EXPECT_EQ(load.state, SampleState());
+    EXPECT_TRUE(Leftovers(dir_).empty());
+}
+
+TEST_F(StateFileTest, SavesThatCannotCreateOrReplaceFail) {
+    // A folder that is really a file: nothing can be created in it, not even by root.
+    const std::string file = (dir_ / "plain-file").string();
+    std::ofstream(file) << "x";
+    EXPECT_NE(sim::SaveStateFile(file + "/device.state", SampleState()).find("cannot create"),
+              std::string::npos);
+
+    // A state path taken by a folder with something in it: the rename fails, the folder stays.
+    fs::create_directories(dir_ / "device.state" / "inside");
+    EXPECT_NE(sim::SaveStateFile(path_, SampleState()).find("cannot replace"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(dir_ / "device.state" / "inside"));
+    EXPECT_EQ(Leftovers(dir_), std::vector<std::string>{"plain-file"});
 }
 
 TEST_F(StateFileTest, MissingFileIsNotAnError) {

@@ -145,8 +145,21 @@ void FakeDeviceLink::Reply(std::size_t index, std::uint8_t status,
 
 void FakeDeviceLink::NoReply(std::size_t index) { Complete(index, kKvrNetKindNoReply, {}); }
 
+void FakeDeviceLink::ReplyAs(std::size_t index, std::uint16_t protocol, std::uint16_t code,
+                             const std::vector<std::uint8_t>& dataBlock) {
+    Complete(index, kKvrNetKindReply, protocol, code, dataBlock);
+}
+
 void FakeDeviceLink::Complete(std::size_t index, std::uint32_t kind,
                               const std::vector<std::uint8_t>& dataBlock) {
+    const std::uint16_t code =
+        index < requests_.size() ? static_cast<std::uint16_t>(requests_[index].code | kCodeClassReply)
+                                 : 0;
+    Complete(index, kind, kDeviceProtocolId, code, dataBlock);
+}
+
+void FakeDeviceLink::Complete(std::size_t index, std::uint32_t kind, std::uint16_t protocol,
+                              std::uint16_t code, const std::vector<std::uint8_t>& dataBlock) {
     if (index >= requests_.size() || !requests_[index].wantsReply || requests_[index].answered) {
         ADD_FAILURE() << "request " << index << " of " << requests_.size()
                       << " is not awaiting an answer";
@@ -161,8 +174,8 @@ void FakeDeviceLink::Complete(std::size_t index, std::uint32_t kind,
         std::memcpy(reply->data, dataBlock.data(), std::min(length, reply->dataCapacity));
     }
     reply->kind = kind;
-    reply->protocol = kDeviceProtocolId;
-    reply->code = static_cast<std::uint16_t>(request.code | kCodeClassReply);
+    reply->protocol = protocol;
+    reply->code = code;
     reply->transaction = static_cast<std::uint16_t>(request.transaction);
     reply->dataLength = kind == kKvrNetKindNoReply ? 0 : length;
     reply->addressKind = kKvrNetAddressIpv4;

@@ -63,6 +63,11 @@ public:
                std::uint16_t destNode = 0xFFFF);
     // Completes the send-with-reply of request `index` with kind 5 (no reply in time).
     void NoReply(std::size_t index);
+    // Completes the send-with-reply of request `index` with a reply of exactly this protocol,
+    // code and data block, as a Device that answers wrongly would (the transport matches a reply
+    // by transaction and address only).
+    void ReplyAs(std::size_t index, std::uint16_t protocol, std::uint16_t code,
+                 const std::vector<std::uint8_t>& dataBlock);
     // Index of the newest request with this code (and target, when given); -1 when none.
     int FindLast(std::uint16_t code, int target = -1) const;
 
@@ -88,6 +93,8 @@ private:
 
     std::uint32_t TakeTransaction();
     void Complete(std::size_t index, std::uint32_t kind, const std::vector<std::uint8_t>& dataBlock);
+    void Complete(std::size_t index, std::uint32_t kind, std::uint16_t protocol, std::uint16_t code,
+                  const std::vector<std::uint8_t>& dataBlock);
 
     std::vector<Request> requests_;
     std::vector<Completion> completions_;  // parallel to requests_

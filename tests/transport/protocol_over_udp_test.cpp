@@ -152,6 +152,36 @@ TEST_F(ProtocolOverUdpTest, RequestReplyTimeOutAndStrayMessages) {
     EXPECT_EQ(answers.size(), 2u);
 }
 
+TEST_F(ProtocolOverUdpTest, ReplyThatCannotBeTheAnswerEndsTheRequestAtOnce) {
+    // An address of its own: ctest runs the tests of this file side by side.
+    constexpr DeviceAddr kAnswering = MakeDeviceAddr(127, 0, 0, 113);
+    UdpPeer device(Loopback(113));
+    ASSERT_TRUE(device.Bound());
+    const Bytes block = Hex("00 00 0000 FFFF DDFF 0000 3412 0000");
+    const struct {
+        const char* name;
+        std::uint16_t code;
+        Bytes block;
+    } cases[] = {{"another command's code", 0x8C0B, block}, {"block of two bytes", 0x8C0A, Hex("0000")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.clear();
+        const std::uint16_t transaction =
+            SendDeviceRequest(0xFFDD, 0, 0x0C0A, kFlagReplyExpected, kAnswering, 0, nullptr);
+        ASSERT_NE(transaction, 0);
+        ASSERT_EQ(RegisterReplyHandler(kAnswering, RecordAnswer, transaction), 0);
+        const auto request = device.Receive();
+        ASSERT_TRUE(request.has_value());
+        wire::Datagram sent;
+        ASSERT_TRUE(wire::Decode(*request, sent));
+        ASSERT_TRUE(device.SendBack(DeviceDatagram(wire::Type::Reply, c.code, sent.transaction, c.block)));
+        // Well before the 3000 ms time-out.
+        ASSERT_TRUE(ProcessPostedUntil([] { return answers.size() == 1; }, 1000ms));
+        EXPECT_FALSE(answers[0].hadFrame);
+        EXPECT_EQ(PendingRequestCount(), 0);
+    }
+}
+
 TEST_F(ProtocolOverUdpTest, SendsFailWithoutAnOpenLinkAndLoseNoFrame) {
     CloseDeviceLink();
     for (int i = 0; i < kFramePoolSize + 5; ++i) {
