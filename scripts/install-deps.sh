@@ -8,7 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev libpugixml-dev
   libgtest-dev libbenchmark-dev
-  clang clang-format
+  clang clang-format libclang-rt-14-dev
+  tshark
 )
 
 missing=()

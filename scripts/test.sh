@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the formatting, then builds everything and runs every test: the Debug build (GCC), the
 # same tests under AddressSanitizer + UndefinedBehaviorSanitizer, the parts without Qt under
-# ThreadSanitizer, and a Clang build. Warnings are errors in every pass. Installs missing Debian
+# ThreadSanitizer, a Clang build, and a short run of every fuzz target. Warnings are errors in every pass. Installs missing Debian
 # packages first. The build trees are build/<preset> (see CMakePresets.json).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -15,9 +15,19 @@ if [ "${ZAV_SKIP_FORMAT_CHECK:-0}" != 1 ]; then
 fi
 
 jobs="$(nproc)"
-for preset in debug asan tsan clang; do
-  echo "== $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
-done
+run_preset() {
+  echo "== $1"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$jobs"
+}
+
+run_preset debug
+run_preset asan
+run_preset tsan
+
+echo "== fuzz targets (20 s each)"
+ZAV_FUZZ_BUILD="$root/build/fuzz" scripts/fuzz.sh 20
+
+# Last, so that the run ends with a test summary.
+run_preset clang
