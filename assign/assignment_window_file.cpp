@@ -56,6 +56,14 @@ bool TfrmZavAssign::LoadAssignmentFile(const QString& path) {
                    kMessageLeft, kMessageUp);
         return false;
     }
+    // A value that cannot be loaded refuses the whole file: nothing of it is taken half.
+    if (const std::optional<UnreadableValue> bad = FindUnreadableValue(root)) {
+        ShowPlaced(MessageKind::Error,
+                   QStringLiteral("Error laoding file!\n") +
+                       QString::fromStdString(DescribeUnreadableValue(*bad)),
+                   kButtonOk, kMessageLeft, kMessageUp);
+        return false;
+    }
 
     int changes = 0;
     if (const std::optional<DeviceIdentityText> device = ReadDeviceIdentity(root); device && frmMain)

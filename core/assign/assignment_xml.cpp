@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/assign/Xmlhelper.h"
 #include "core/assign/utf8_text.h"
@@ -52,6 +53,40 @@ std::optional<double> ReadDouble(std::string_view text) {
     return value;
 }
 
+// Levels whose 1/128 dBu lie beyond this have no low 16 bits a double can tell: refused.
+constexpr double kLargestLevelUnits = 9007199254740992.0;  // 2^53
+
+bool IsInfinityOrNaN(std::string_view text) {
+    text = TrimUnicodeSpace(text);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    std::string word(text);
+    for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return word == "inf" || word == "infinity" || word == "nan";
+}
+
+bool IsDecimalInteger(std::string_view text) {
+    text = TrimUnicodeSpace(text);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Whether a level text is a number too large to load (or infinity / NaN written out). Texts that
+// are no number at all keep their reading rule ("Not Set").
+bool IsUnreadableLevel(std::string_view text) {
+    if (IsInfinityOrNaN(text)) return true;
+    const std::string_view trimmed = TrimUnicodeSpace(text);
+    if (!IsDecimalNumber(trimmed)) return false;
+    if (const std::optional<double> value = ReadDouble(trimmed))
+        return std::fabs(std::round(*value * 128.0)) > kLargestLevelUnits;
+    // A decimal number that double cannot hold: an overflow is refused, an underflow reads as
+    // no number as before.
+    const double huge = std::strtod(std::string(trimmed).c_str(), nullptr);
+    return std::isinf(huge);
+}
+
 }  // namespace
 
 void ParseAssignmentFile(std::string_view contents, pugi::xml_document& document) {
@@ -78,6 +113,8 @@ std::int16_t ReadSetLevelAttribute(std::string_view text) {
     const std::optional<double> read = ReadDouble(text);
     if (!read || !std::isfinite(*read)) return kSetLevelNotSet;
     const double dBu = *read;
+    // Beyond 2^53 units the product has no defined low bits (and may be infinite).
+    if (std::fabs(std::round(dBu * 128.0)) > kLargestLevelUnits) return kSetLevelNotSet;
     // Half away from zero, then the low 16 bits (fmod keeps huge values exact and in range).
     const double units = std::fmod(std::round(dBu * 128.0), 65536.0);
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(units)));
@@ -113,6 +150,30 @@ int ReadAssignmentPoints(pugi::xml_node root, AssignmentTable& table) {
     }
     table.count = std::min(found, kAssignmentSlots);
     return found;
+}
+
+std::optional<UnreadableValue> FindUnreadableValue(pugi::xml_node root) {
+    int index = 0;
+    for (pugi::xml_node list : root.children("ZAV_Assignments")) {
+        for (pugi::xml_node point : list.children("ZAV_Point")) {
+            ++index;
+            if (index > kAssignmentSlots) return std::nullopt;  // only counted, never read
+            for (const char* name : {"Point_ID", "Branch_Number", "ZAV_Address"}) {
+                const std::string text = getNamedItemText(point, name);
+                if (!text.empty() && IsDecimalInteger(text) && !ParseDecimal(text))
+                    return UnreadableValue{index, name, text};
+            }
+            const std::string level = getNamedItemText(point, "Set_Level");
+            if (!level.empty() && IsUnreadableLevel(level))
+                return UnreadableValue{index, "Set_Level", level};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string DescribeUnreadableValue(const UnreadableValue& value) {
+    return "ZAV_Point " + std::to_string(value.point) + ": " + value.attribute + "=\"" +
+           ValidUtf8(value.value) + "\" is out of range";
 }
 
 std::string AssignmentFileText(const AssignmentTable& table, const DeviceIdentityText& device) {

@@ -27,6 +27,19 @@ std::optional<DeviceIdentityText> ReadDeviceIdentity(pugi::xml_node root);
 // ZAV_Point elements the file holds, which may exceed the slots.
 int ReadAssignmentPoints(pugi::xml_node root, AssignmentTable& table);
 
+// A value no reading rule can turn into a field: an integer beyond 64 bits, a level whose 1/128
+// dBu lie beyond 2^53 (1e308 would overflow to infinity), or infinity / NaN written out. Such a
+// file is refused as a whole, before anything of it is loaded. Texts that are no number at all
+// keep their rules (0, "Not Set"); numbers beyond a field's width keep their low bits.
+struct UnreadableValue {
+    int point = 0;  // 1 = the file's first ZAV_Point
+    std::string attribute;
+    std::string value;
+};
+std::optional<UnreadableValue> FindUnreadableValue(pugi::xml_node root);
+// "ZAV_Point 3: Set_Level="1e308" is out of range"
+std::string DescribeUnreadableValue(const UnreadableValue& value);
+
 // Reading rules of single values: a decimal integer, or 0; a level in dBu, or "Not Set".
 long long ReadIntegerAttribute(std::string_view text);
 std::int16_t ReadSetLevelAttribute(std::string_view text);

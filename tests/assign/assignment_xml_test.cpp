@@ -159,6 +159,25 @@ TEST_F(AssignFileTest, FileThatIsNoAssignmentFileChangesNothing) {
     }
 }
 
+// A number no reading rule can hold (1e308 dBu once overflowed into undefined behaviour) refuses
+// the whole file: neither the records before it nor the Device identity are taken.
+TEST_F(AssignFileTest, ValueThatCannotBeLoadedRefusesTheWholeFileAndSaysWhich) {
+    WriteAll(PathOf("huge.xml"),
+             "<ZAV_Test_Viewer><Device IP_Address=\"10.9.9.9\" Location=\"Else\"/>"
+             "<ZAV_Assignments><ZAV_Point Point_ID=\"8\" ZAV_Address=\"1\"/>"
+             "<ZAV_Point Point_ID=\"18\" Set_Level=\"1e308\"/></ZAV_Assignments>"
+             "</ZAV_Test_Viewer>");
+    Load({{8, 1, 5}}, {"kept"});
+    messages_.Clear();
+    LoadFile(PathOf("huge.xml"));
+    ExpectLastMessage(MessageKind::Error,
+                      "Error laoding file!\nZAV_Point 2: Set_Level=\"1e308\" is out of range", 100);
+    EXPECT_EQ(Shown(T()), (std::vector<Triple>{{8, 1, 5}}));
+    EXPECT_EQ(T().descriptions[0].text, "kept");
+    EXPECT_EQ(main_->DeviceAddress, kTestDevice);
+    EXPECT_EQ(main_->DeviceLocation, "Plant Room");
+}
+
 TEST_F(AssignFileTest, FileWithMoreThanTableHoldsLoadsFirstSlotsAndSaysSo) {
     QByteArray text = "<ZAV_Test_Viewer><ZAV_Assignments>";
     for (int i = 0; i < 340; ++i)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "tests/core/assign/assignment_records.h"
@@ -91,5 +92,52 @@ TEST(AssignmentFile, DocumentsThatAreNotAssignmentFiles) {
         pugi::xml_document document;
         ParseAssignmentFile(text, document);
         EXPECT_FALSE(AssignmentRoot(document)) << text;
+    }
+}
+
+// Values past what the reading rules can compute are named; texts that are no number and numbers
+// past a field's width keep their rules ("Not Set" or 0; the low bits).
+TEST(AssignmentFile, UnreadableValuesAreFoundAndNamed) {
+    struct Case {
+        const char* attributes;
+        const char* attribute;  // nullptr: the file loads
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Set_Level=\"1e308\"", "Set_Level", "1e308"},
+        {"Set_Level=\"-1e400\"", "Set_Level", "-1e400"},
+        {"Set_Level=\"1e14\"", "Set_Level", "1e14"},
+        {"Set_Level=\" inf\"", "Set_Level", " inf"},
+        {"Set_Level=\"-Infinity\"", "Set_Level", "-Infinity"},
+        {"Set_Level=\"NaN\"", "Set_Level", "NaN"},
+        {"Point_ID=\"99999999999999999999\"", "Point_ID", "99999999999999999999"},
+        {"Branch_Number=\"-99999999999999999999\"", "Branch_Number", "-99999999999999999999"},
+        {"ZAV_Address=\"123456789012345678901234\"", "ZAV_Address", "123456789012345678901234"},
+        {"Set_Level=\"1e13\"", nullptr, nullptr},
+        {"Set_Level=\"abc\"", nullptr, nullptr},
+        {"Set_Level=\"1e-400\"", nullptr, nullptr},
+        {"Set_Level=\"-256.00\"", nullptr, nullptr},
+        {"Point_ID=\"70000\" Branch_Number=\"300\"", nullptr, nullptr},
+        {"ZAV_Address=\"x\"", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        pugi::xml_document document;
+        ParseAssignmentFile("<ZAV_Test_Viewer><ZAV_Assignments><ZAV_Point/><ZAV_Point " +
+                                std::string(c.attributes) + "/></ZAV_Assignments></ZAV_Test_Viewer>",
+                            document);
+        const std::optional<UnreadableValue> bad = FindUnreadableValue(AssignmentRoot(document));
+        if (c.attribute == nullptr) {
+            EXPECT_FALSE(bad.has_value());
+            continue;
+        }
+        ASSERT_TRUE(bad.has_value());
+        EXPECT_EQ(bad->point, 2);
+        EXPECT_EQ(bad->attribute, c.attribute);
+        EXPECT_EQ(bad->value, c.value);
+        EXPECT_EQ(DescribeUnreadableValue(*bad), "ZAV_Point 2: " + std::string(c.attribute) +
+                                                     "=\"" + c.value + "\" is out of range");
+        // The plain reader never computes with such a value either.
+        ReadText(PointFile(c.attributes));
     }
 }
