@@ -13,7 +13,7 @@ case "$seconds" in
 esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZAV_FUZZ_BUILD:-$root/build-fuzz}"
-targets=(receive_path sim_serve state_file)
+targets=(receive_path sim_serve state_file assignment_file reply_pages)
 
 fuzzer_runtime() {
   command -v clang++ >/dev/null 2>&1 &&

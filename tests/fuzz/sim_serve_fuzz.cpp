@@ -48,9 +48,9 @@ std::vector<std::uint8_t> BuiltRequest(Reader& in) {
     const std::size_t payloadLength = std::min<std::size_t>(in.Byte(), in.size);
     std::vector<std::uint8_t> block(sim::kDataHeaderSize, 0);
     block[1] = 2;
-    wire::PutU16(block.data() + 4, (typeByte & 0x80) != 0 ? 0x0101 : 0xFFFF);
-    wire::PutU16(block.data() + 6, target);
-    wire::PutU16(block.data() + 10, 0x8123);
+    le::WriteU16(block.data() + 4, (typeByte & 0x80) != 0 ? 0x0101 : 0xFFFF);
+    le::WriteU16(block.data() + 6, target);
+    le::WriteU16(block.data() + 10, 0x8123);
     block.insert(block.end(), in.data, in.data + payloadLength);
     in.data += payloadLength;
     in.size -= payloadLength;
