@@ -1,5 +1,7 @@
 #include "sim/device_simulator.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "sim/block_transfer.h"
@@ -37,11 +39,23 @@ std::int64_t DeviceSimulator::DeviceSeconds() const {
 
 ServeOutcome DeviceSimulator::Serve(std::span<const std::uint8_t> datagram) {
     ServeOutcome outcome;
+    Serve(datagram, outcome);
+    return outcome;
+}
+
+void DeviceSimulator::Serve(std::span<const std::uint8_t> datagram, ServeOutcome& outcome) {
+    std::vector<std::uint8_t> replyStorage = std::move(outcome.reply);
+    std::string noteStorage = std::move(outcome.note);
+    replyStorage.clear();
+    noteStorage.clear();
+    outcome = ServeOutcome{};
+    outcome.reply = std::move(replyStorage);
+    outcome.note = std::move(noteStorage);
     wire::Datagram request;
     if (!wire::Decode(datagram, request) || request.type == wire::Type::Reply ||
         request.protocol != wire::kDeviceProtocol || (request.code & 0xC000) != 0 ||
         request.data.size() < kDataHeaderSize) {
-        return outcome;  // Malformed
+        return;  // Malformed
     }
     const std::uint8_t* head = request.data.data();
     outcome.code = request.code;
@@ -51,7 +65,7 @@ ServeOutcome DeviceSimulator::Serve(std::span<const std::uint8_t> datagram) {
     const std::uint16_t destNode = le::ReadU16(head + 4);
     if (destNode != kAnyNode && destNode != 0 && destNode != config_.nodeId) {
         outcome.kind = ServeOutcome::Kind::OtherNode;
-        return outcome;
+        return;
     }
     outcome.kind = ServeOutcome::Kind::Served;
 
@@ -64,27 +78,28 @@ ServeOutcome DeviceSimulator::Serve(std::span<const std::uint8_t> datagram) {
         answer = Dispatch(outcome.target, request.code, request.data.subspan(kDataHeaderSize));
     }
     outcome.status = answer.status;
-    outcome.note = answer.note;
-    if (!outcome.replyWanted) return outcome;
+    outcome.note.assign(answer.note);
+    if (!outcome.replyWanted) return;
     if (faults_.DropReply(request.code)) {
         outcome.dropped = true;
-        return outcome;
+        return;
     }
 
-    std::vector<std::uint8_t> data(kDataHeaderSize, 0);
+    const std::span<const std::uint8_t> payload = answer.payload;
+    std::array<std::uint8_t, kMaxReplyData> data{};
+    const std::size_t dataSize = kDataHeaderSize + std::min(payload.size(), kMaxReplyPayload);
     data[0] = answer.status;
     data[1] = answer.more ? kFlagMore : 0;
     le::WriteU16(data.data() + 4, kAnyNode);
     le::WriteU16(data.data() + 6, outcome.target);
     le::WriteU16(data.data() + 10, config_.nodeId);
-    data.insert(data.end(), answer.payload.begin(), answer.payload.end());
-    outcome.reply.resize(wire::kHeaderSize + data.size());
+    std::copy_n(payload.begin(), dataSize - kDataHeaderSize, data.begin() + kDataHeaderSize);
+    outcome.reply.resize(wire::kHeaderSize + dataSize);
     const wire::Datagram reply{wire::Type::Reply, wire::kDeviceProtocol,
                                static_cast<std::uint16_t>(request.code | wire::kReplyBit),
-                               request.transaction, data};
+                               request.transaction, std::span(data.data(), dataSize)};
     outcome.reply.resize(wire::Encode(reply, outcome.reply));
     outcome.delayMs = faults_.DelayMs();
-    return outcome;
 }
 
 DeviceSimulator::Answer DeviceSimulator::Dispatch(std::uint16_t target, std::uint16_t code,

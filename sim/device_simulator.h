@@ -49,6 +49,9 @@ public:
     DeviceSimulator& operator=(const DeviceSimulator&) = delete;
 
     ServeOutcome Serve(std::span<const std::uint8_t> datagram);
+    // The same into an outcome the caller keeps: its reply and note storage is reused, so a
+    // server serving many requests with the same outcomes allocates nothing per request.
+    void Serve(std::span<const std::uint8_t> datagram, ServeOutcome& outcome);
 
     const DeviceState& State() const { return state_; }
     const TestEngine& Tests() const { return tests_; }
