@@ -63,11 +63,15 @@ std::optional<CivilTime> FromDosTime(std::uint16_t time) {
     return civil;
 }
 
+std::string_view FormatDeviceTime(const CivilTime& time, DeviceTimeText& text) {
+    const int length = std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", time.day,
+                                     time.month, time.year, time.hour, time.minute, time.second);
+    return std::string_view(text, static_cast<std::size_t>(std::clamp(length, 0, 31)));
+}
+
 std::string FormatDeviceTime(const CivilTime& time) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", time.day, time.month,
-                  time.year, time.hour, time.minute, time.second);
-    return text;
+    DeviceTimeText text;
+    return std::string(FormatDeviceTime(time, text));
 }
 
 }  // namespace sim
