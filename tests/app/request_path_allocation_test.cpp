@@ -18,7 +18,7 @@
 #include "assign/assignment_transfer.h"
 #include "protocol/device_request.h"
 #include "results/device_requests.h"
-#include "tests/app/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/fake_device_link.h"
 
 namespace {

@@ -1,0 +1,190 @@
+// The console's own path over the real UDP transport, timed end to end:
+//   zav_console_bench ping ADDRESS PORT N    ping round trips through the door, the transport and
+//                                            the frame bridge to a QCoreApplication event loop
+//   zav_console_bench raw ADDRESS PORT N     the floor for that: a raw UDP echo whose reply a
+//                                            receiving thread hands to the event loop with one
+//                                            queued call
+//   zav_console_bench upload ADDRESS PORT N  the assignment table upload (2,688 bytes in blocks)
+// Each prints one line "<what> <mean microseconds>". Point ping and upload at zav-device-sim,
+// raw at zav_echo_server.
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/frame_bridge.h"
+#include "app/ping_report.h"
+#include "assign/assignment_transfer.h"
+#include "protocol/device_protocol.h"
+#include "protocol/device_request.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Stands in for the main window's event filter: each frame event runs ProcessFrame.
+class FrameReceiver final : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() != FrameEvent::EventType()) return QObject::event(event);
+        ProcessFrame(static_cast<FrameEvent*>(event)->Take());
+        return true;
+    }
+};
+
+struct Timing {
+    int left = 0;
+    int done = 0;
+    int failed = 0;
+    Clock::time_point started;
+    double totalUs = 0;
+
+    void Begin() { started = Clock::now(); }
+    void End() {
+        totalUs += std::chrono::duration<double, std::micro>(Clock::now() - started).count();
+        ++done;
+    }
+    void Print(const char* what) const {
+        std::printf("%s %.1f\n", what, done > 0 ? totalUs / done : 0.0);
+        if (failed > 0) std::fprintf(stderr, "%d requests failed\n", failed);
+    }
+};
+
+DeviceAddr ParseAddress(const char* text) {
+    in_addr address{};
+    inet_pton(AF_INET, text, &address);
+    const std::uint32_t host = ntohl(address.s_addr);
+    return MakeDeviceAddr(static_cast<std::uint8_t>(host >> 24), static_cast<std::uint8_t>(host >> 16),
+                          static_cast<std::uint8_t>(host >> 8), static_cast<std::uint8_t>(host));
+}
+
+DeviceAddr device = 0;
+Timing timing;
+
+void OpenConsole(FrameReceiver& window) {
+    InitRequestTable();
+    InitFramePool(ForwardToWindow);
+    SetFrameEventTarget(&window);
+    SetWindowPoster(PostFrameToWindow);
+    OpenDeviceLink(1, 0);
+    SetLocalNodeId(0x8123);
+}
+
+void SendPing();
+void OnPingReply(const DeviceReply& reply) {
+    if (!reply.Ok()) ++timing.failed;
+    timing.End();
+    if (--timing.left > 0) SendPing();
+    else QCoreApplication::quit();
+}
+void SendPing() {
+    timing.Begin();
+    if (SendAndAwait(device, kPing, PingRequestPayload(), nullptr, OnPingReply) == kNotSent) QCoreApplication::exit(1);
+}
+
+UploadState upload;
+AssignmentTable table;
+void SendUploadBlock();
+void OnUploadReply(const DeviceReply& reply) {
+    std::optional<bool> more;
+    if (reply.Ok())
+        more = StoreUploadBlock(table, upload, reply.payload.data(), static_cast<int>(reply.payload.size()),
+                                reply.moreFollows);
+    if (!more) ++timing.failed;
+    if (more && *more) {
+        SendUploadBlock();
+        return;
+    }
+    timing.End();
+    if (--timing.left == 0) {
+        QCoreApplication::quit();
+        return;
+    }
+    timing.Begin();
+    BeginUpload(upload);
+    SendUploadBlock();
+}
+void SendUploadBlock() {
+    if (SendAndAwait(device, kReadAssignmentBlock, UploadRequestPayload(upload), nullptr, OnUploadReply) == kNotSent)
+        QCoreApplication::exit(1);
+}
+
+// Raw: the main thread sends, a receiving thread takes the echo and queues a call back.
+int rawSocket = -1;
+std::uint8_t rawRequest[64] = {'K', 'V', 'N', '1'};
+void SendRaw() {
+    timing.Begin();
+    ::send(rawSocket, rawRequest, sizeof rawRequest, 0);
+}
+void OnRawReply() {
+    timing.End();
+    if (--timing.left > 0) SendRaw();
+    else QCoreApplication::quit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: zav_console_bench ping|raw|upload ADDRESS PORT COUNT\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    setenv("KVRNET_DEVICE_PORT", argv[3], 1);
+    QCoreApplication app(argc, argv);
+    device = ParseAddress(argv[2]);
+    timing.left = std::atoi(argv[4]);
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(3); });  // never hang
+    FrameReceiver window;
+
+    if (mode == "ping" || mode == "upload") {
+        OpenConsole(window);
+        // One untimed exchange first: the Device's first answer and the caches.
+        const bool ping = mode == "ping";
+        QTimer::singleShot(0, [ping] {
+            if (ping) {
+                SendPing();
+            } else {
+                timing.Begin();
+                BeginUpload(upload);
+                SendUploadBlock();
+            }
+        });
+        const int result = app.exec();
+        CloseDeviceLink();
+        SetFrameEventTarget(nullptr);
+        timing.Print(ping ? "console-ping-us" : "console-upload-us");
+        return result;
+    }
+    if (mode == "raw") {
+        rawSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(std::atoi(argv[3])));
+        inet_pton(AF_INET, argv[2], &to.sin_addr);
+        ::connect(rawSocket, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        std::thread receiver([&window] {
+            std::uint8_t buffer[2048];
+            while (::recv(rawSocket, buffer, sizeof buffer, 0) > 0)
+                QMetaObject::invokeMethod(&window, [] { OnRawReply(); }, Qt::QueuedConnection);
+        });
+        QTimer::singleShot(0, [] { SendRaw(); });
+        const int result = app.exec();
+        ::shutdown(rawSocket, SHUT_RDWR);
+        receiver.join();
+        ::close(rawSocket);
+        timing.Print("raw-echo-queued-us");
+        return result;
+    }
+    std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+    return 2;
+}
