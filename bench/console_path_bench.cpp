@@ -5,7 +5,7 @@
 //                                            receiving thread hands to the event loop with one
 //                                            queued call
 //   zav_console_bench upload ADDRESS PORT N  the assignment table upload (2,688 bytes in blocks)
-// Each prints one line "<what> <mean microseconds>". Point ping and upload at zav-device-sim,
+// Each prints one line "<what> <median microseconds> mean <mean microseconds>". Point ping and upload at zav-device-sim,
 // raw at zav_echo_server.
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -15,7 +15,10 @@
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <numeric>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,20 +44,21 @@ public:
     }
 };
 
+// The median of the timed exchanges: a loaded machine's scheduling delays land in the tail,
+// which the median leaves out (the mean is printed as well).
 struct Timing {
     int left = 0;
-    int done = 0;
     int failed = 0;
     Clock::time_point started;
-    double totalUs = 0;
+    std::vector<double> samplesUs;  // reserved up front: nothing is allocated while timing
 
     void Begin() { started = Clock::now(); }
-    void End() {
-        totalUs += std::chrono::duration<double, std::micro>(Clock::now() - started).count();
-        ++done;
-    }
-    void Print(const char* what) const {
-        std::printf("%s %.1f\n", what, done > 0 ? totalUs / done : 0.0);
+    void End() { samplesUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count()); }
+    void Print(const char* what) {
+        if (samplesUs.empty()) return;
+        const double mean = std::accumulate(samplesUs.begin(), samplesUs.end(), 0.0) / samplesUs.size();
+        std::nth_element(samplesUs.begin(), samplesUs.begin() + samplesUs.size() / 2, samplesUs.end());
+        std::printf("%s %.1f mean %.1f\n", what, samplesUs[samplesUs.size() / 2], mean);
         if (failed > 0) std::fprintf(stderr, "%d requests failed\n", failed);
     }
 };
@@ -143,6 +147,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     device = ParseAddress(argv[2]);
     timing.left = std::atoi(argv[4]);
+    timing.samplesUs.reserve(static_cast<std::size_t>(std::max(timing.left, 0)) + 1);
     QTimer::singleShot(60000, [] { QCoreApplication::exit(3); });  // never hang
     FrameReceiver window;
 

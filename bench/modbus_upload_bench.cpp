@@ -2,13 +2,16 @@
 // bytes (1,344 holding registers, at most 125 per read) over TCP from a libmodbus server on
 // loopback, in this process.
 //   zav_modbus_bench PORT COUNT [SERVER_CPU CLIENT_CPU]
-// prints "modbus-upload-us <mean microseconds>"; with the CPUs, the server thread and the client
+// prints "modbus-upload-us <median microseconds> mean <mean microseconds>"; with the CPUs, the server thread and the client
 // are pinned apart, as the console and the simulator are by scripts/bench.sh.
 #include <modbus.h>
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
+#include <numeric>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -73,14 +76,20 @@ int main(int argc, char** argv) {
         return true;
     };
     readAll();  // one untimed upload first
-    double totalUs = 0;
+    std::vector<double> samplesUs;
+    samplesUs.reserve(static_cast<std::size_t>(std::max(count, 1)));
     int failed = 0;
     for (int i = 0; i < count; ++i) {
         const auto start = std::chrono::steady_clock::now();
         if (!readAll()) ++failed;
-        totalUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        samplesUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    std::printf("modbus-upload-us %.1f\n", count > 0 ? totalUs / count : 0.0);
+    if (!samplesUs.empty()) {
+        // The median, as zav_console_bench reports it, and the mean.
+        const double mean = std::accumulate(samplesUs.begin(), samplesUs.end(), 0.0) / samplesUs.size();
+        std::nth_element(samplesUs.begin(), samplesUs.begin() + samplesUs.size() / 2, samplesUs.end());
+        std::printf("modbus-upload-us %.1f mean %.1f\n", samplesUs[samplesUs.size() / 2], mean);
+    }
     if (failed > 0) std::fprintf(stderr, "%d uploads failed\n", failed);
     modbus_close(client);
     modbus_free(client);

@@ -67,7 +67,8 @@ pin() {
     local set="$cpus"; client=()
     if [ "$1" = pinned ]; then set=0; client=(taskset -c 1); fi
     for pid in "${servers[@]}"; do taskset -pc "$set" "$pid" >/dev/null; done
-    modbus_cpus=(); [ "$1" = pinned ] && modbus_cpus=(0 1)
+    modbus_cpus=()
+    if [ "$1" = pinned ]; then modbus_cpus=(0 1); fi
 }
 value() { awk '{print $2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }

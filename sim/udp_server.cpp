@@ -1,7 +1,9 @@
 #include "sim/udp_server.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/epoll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,6 +32,10 @@ constexpr unsigned kBatch = 32;
 // Anything longer is not a well-formed datagram; recvmmsg marks it truncated and it is dropped.
 constexpr std::size_t kReceiveSlot = wire::kMaxDatagram + 1;
 constexpr std::uint64_t kStopTag = ~0ULL;
+constexpr unsigned kBatchesPerWake = 8;
+// Longest wait of a lone Device's blocking receive before it looks at the stop descriptor.
+constexpr int kBlockingWaitMs = 200;
+constexpr unsigned kBatchesBetweenStopLooks = 256;
 
 struct DelayedReply {
     std::int64_t dueMs;
@@ -83,8 +89,11 @@ std::string UdpServer::Bind(const std::string& address, std::uint16_t port) {
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     if (inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) return "bad address " + address;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // Blocking, so that a lone Device can wait in recvmmsg itself; the timeout bounds that wait.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return std::string("socket: ") + std::strerror(errno);
+    const timeval receiveTimeout{0, kBlockingWaitMs * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof receiveTimeout);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         const std::string reason = std::strerror(errno);
         ::close(fd);
@@ -121,8 +130,63 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
     std::vector<DelayedReply> delayed;
     const auto batch = std::make_unique<Batch>();
     std::array<epoll_event, 64> ready{};
+    unsigned busyBatches = 0;
+
+    // Serves one batch from the index-th socket; returns how many datagrams it took.
+    // wait: block until at least one datagram (or the receive timeout, or a signal).
+    auto serveBatch = [&](std::size_t index, std::int64_t now, bool wait) -> int {
+        const int socket = endpoints_[index].socket;
+        DeviceSimulator& device = *devices[index];
+        batch->PrepareReceive();
+        const int received =
+            ::recvmmsg(socket, batch->inHeaders.data(), kBatch, wait ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
+        if (received <= 0) return 0;
+        unsigned replies = 0;
+        for (int r = 0; r < received; ++r) {
+            const mmsghdr& header = batch->inHeaders[r];
+            if ((header.msg_hdr.msg_flags & MSG_TRUNC) != 0) {
+                logLine(index, DescribeOutcome(ServeOutcome{}));
+                continue;
+            }
+            ServeOutcome& outcome = batch->outcomes[r];
+            device.Serve(std::span(batch->in[r].data(), header.msg_len), outcome);
+            if (log) logLine(index, DescribeOutcome(outcome));
+            if (outcome.reply.empty()) continue;
+            if (outcome.delayMs == 0) {
+                batch->outVectors[replies] = {outcome.reply.data(), outcome.reply.size()};
+                mmsghdr& out = batch->outHeaders[replies];
+                out = {};
+                out.msg_hdr.msg_name = &batch->peers[r];
+                out.msg_hdr.msg_namelen = sizeof batch->peers[r];
+                out.msg_hdr.msg_iov = &batch->outVectors[replies];
+                out.msg_hdr.msg_iovlen = 1;
+                ++replies;
+            } else if (delayed.size() < kMaxDelayedReplies) {
+                delayed.push_back({now + outcome.delayMs, socket, batch->peers[r], outcome.reply});
+            } else {
+                logLine(index, "too many late replies waiting: reply to transaction " +
+                                   std::to_string(outcome.transaction) + " lost");
+            }
+        }
+        SendAll(socket, batch->outHeaders.data(), replies);
+        return received;
+    };
 
     while (true) {
+        // One Device with no late replies waiting: wait in recvmmsg itself, one system call per
+        // batch fewer than through epoll. A signal or the receive timeout ends the wait, and
+        // the stop descriptor is looked at then.
+        if (count == 1 && delayed.empty()) {
+            const int served = serveBatch(0, NowMs(), true);
+            const int error = errno;
+            // Under steady load the wait never ends empty: look at the stop descriptor now and then.
+            if (served > 0 && ++busyBatches % kBatchesBetweenStopLooks != 0) continue;
+            pollfd stop{stopFd, POLLIN, 0};
+            if (::poll(&stop, 1, 0) > 0) return {};
+            if (served <= 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR)
+                return std::string("recvmmsg: ") + std::strerror(error);
+            continue;
+        }
         int timeout = -1;
         if (!delayed.empty()) {
             const auto next = std::min_element(delayed.begin(), delayed.end(),
@@ -150,39 +214,11 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
 
         for (int e = 0; e < readyCount; ++e) {
             const std::size_t index = ready[e].data.u64;
-            const int socket = endpoints_[index].socket;
-            DeviceSimulator& device = *devices[index];
-            batch->PrepareReceive();
-            const int received = ::recvmmsg(socket, batch->inHeaders.data(), kBatch, MSG_DONTWAIT, nullptr);
-            if (received <= 0) continue;
-            unsigned replies = 0;
-            for (int r = 0; r < received; ++r) {
-                const mmsghdr& header = batch->inHeaders[r];
-                if ((header.msg_hdr.msg_flags & MSG_TRUNC) != 0) {
-                    logLine(index, DescribeOutcome(ServeOutcome{}));
-                    continue;
-                }
-                ServeOutcome& outcome = batch->outcomes[r];
-                device.Serve(std::span(batch->in[r].data(), header.msg_len), outcome);
-                if (log) logLine(index, DescribeOutcome(outcome));
-                if (outcome.reply.empty()) continue;
-                if (outcome.delayMs == 0) {
-                    batch->outVectors[replies] = {outcome.reply.data(), outcome.reply.size()};
-                    mmsghdr& out = batch->outHeaders[replies];
-                    out = {};
-                    out.msg_hdr.msg_name = &batch->peers[r];
-                    out.msg_hdr.msg_namelen = sizeof batch->peers[r];
-                    out.msg_hdr.msg_iov = &batch->outVectors[replies];
-                    out.msg_hdr.msg_iovlen = 1;
-                    ++replies;
-                } else if (delayed.size() < kMaxDelayedReplies) {
-                    delayed.push_back({now + outcome.delayMs, socket, batch->peers[r], outcome.reply});
-                } else {
-                    logLine(index, "too many late replies waiting: reply to transaction " +
-                                       std::to_string(outcome.transaction) + " lost");
-                }
+            // A busy socket is read again at once (up to kBatchesPerWake batches) rather than
+            // after another wait: under load the next requests are already there.
+            for (unsigned round = 0; round < kBatchesPerWake; ++round) {
+                if (serveBatch(index, now, false) <= 0) break;
             }
-            SendAll(socket, batch->outHeaders.data(), replies);
         }
     }
 }

@@ -4,7 +4,10 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ZAV_SANITIZER_ALLOCATOR 1
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes' allocation hooks (sanitizer/allocator_interface.h, not shipped with
+// every compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*));
 #endif
 
 namespace {
