@@ -95,12 +95,13 @@ for round in $(seq "$rounds"); do
 done
 
 echo
-echo "Mean ratios over $rounds rounds (goals: (a) <= 1.5, (b) <= 1.0, (c) >= 0.9):"
+echo "Median ratios over $rounds rounds (goals: (a) <= 1.5, (b) <= 1.0, (c) >= 0.9):"
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 for mode in pinned unpinned; do
-    awk -v m="$mode" '$1 == m { a += $2; b += $3; c += $4; d += $5; n++ }
-        END { if (n) printf "  %-8s (a) ping/raw %.2f   (b) upload/modbus %.2f   (c) sim/echo 1 Device %.2f, 100 Devices %.2f\n", m, a/n, b/n, c/n, d/n }' "$results"
+    column() { awk -v m="$mode" -v c="$1" '$1 == m { print $c }' "$results" | median; }
+    printf '  %-8s (a) ping/raw %s   (b) upload/modbus %s   (c) sim/echo 1 Device %s, 100 Devices %s\n' \
+        "$mode" "$(column 2)" "$(column 3)" "$(column 4)" "$(column 5)"
 done
-
 echo
 echo "(d) allocations per request, console request path (ping, results page, table block; 1,000 each):"
 if QT_QPA_PLATFORM=offscreen "$build/tests/app/request_path_allocation_tests" --gtest_brief=1 >"$logs/alloc" 2>&1; then

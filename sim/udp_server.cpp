@@ -214,10 +214,11 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
 
         for (int e = 0; e < readyCount; ++e) {
             const std::size_t index = ready[e].data.u64;
-            // A busy socket is read again at once (up to kBatchesPerWake batches) rather than
-            // after another wait: under load the next requests are already there.
+            // A socket that filled a whole batch is read again at once (up to kBatchesPerWake
+            // batches): more is waiting. One that did not is empty; asking again would only cost
+            // a system call.
             for (unsigned round = 0; round < kBatchesPerWake; ++round) {
-                if (serveBatch(index, now, false) <= 0) break;
+                if (serveBatch(index, now, false) < static_cast<int>(kBatch)) break;
             }
         }
     }
