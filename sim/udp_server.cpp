@@ -134,7 +134,7 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
 
     // Serves one batch from the index-th socket; returns how many datagrams it took.
     // wait: block until at least one datagram (or the receive timeout, or a signal).
-    auto serveBatch = [&](std::size_t index, std::int64_t now, bool wait) -> int {
+    auto serveBatch = [&](std::size_t index, bool wait) -> int {
         const int socket = endpoints_[index].socket;
         DeviceSimulator& device = *devices[index];
         batch->PrepareReceive();
@@ -162,7 +162,8 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
                 out.msg_hdr.msg_iovlen = 1;
                 ++replies;
             } else if (delayed.size() < kMaxDelayedReplies) {
-                delayed.push_back({now + outcome.delayMs, socket, batch->peers[r], outcome.reply});
+                // Timed from now, after the wait for the datagram.
+                delayed.push_back({NowMs() + outcome.delayMs, socket, batch->peers[r], outcome.reply});
             } else {
                 logLine(index, "too many late replies waiting: reply to transaction " +
                                    std::to_string(outcome.transaction) + " lost");
@@ -177,14 +178,12 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
         // batch fewer than through epoll. A signal or the receive timeout ends the wait, and
         // the stop descriptor is looked at then.
         if (count == 1 && delayed.empty()) {
-            const int served = serveBatch(0, NowMs(), true);
-            const int error = errno;
-            // Under steady load the wait never ends empty: look at the stop descriptor now and then.
-            if (served > 0 && ++busyBatches % kBatchesBetweenStopLooks != 0) continue;
+            // A failed receive (the timeout, a signal, a transient error) is not fatal, as it was
+            // not with poll; under steady load the wait never fails, so the stop descriptor is
+            // also looked at every kBatchesBetweenStopLooks batches.
+            if (serveBatch(0, true) > 0 && ++busyBatches % kBatchesBetweenStopLooks != 0) continue;
             pollfd stop{stopFd, POLLIN, 0};
             if (::poll(&stop, 1, 0) > 0) return {};
-            if (served <= 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR)
-                return std::string("recvmmsg: ") + std::strerror(error);
             continue;
         }
         int timeout = -1;
@@ -218,7 +217,7 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
             // batches): more is waiting. One that did not is empty; asking again would only cost
             // a system call.
             for (unsigned round = 0; round < kBatchesPerWake; ++round) {
-                if (serveBatch(index, now, false) < static_cast<int>(kBatch)) break;
+                if (serveBatch(index, false) < static_cast<int>(kBatch)) break;
             }
         }
     }
