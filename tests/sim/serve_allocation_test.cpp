@@ -41,6 +41,16 @@ TEST_P(ServeAllocationTest, ServingAllocatesNothingOnceWarm) {
     EXPECT_FALSE(outcome.reply.empty());
 }
 
+// Without this a zero above would prove nothing: the counter sees allocations in this build
+// (plain, or through the sanitizer's hooks).
+TEST(ServeAllocationCounterTest, SeesAnAllocation) {
+    allocation_counter::Start();
+    auto* volatile block = new Bytes(64);
+    const long counted = allocation_counter::Stop();
+    delete block;
+    EXPECT_GE(counted, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DeviceRequests, ServeAllocationTest,
     ::testing::Values(
