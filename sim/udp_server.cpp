@@ -102,7 +102,7 @@ std::string UdpServer::Bind(const std::string& address, std::uint16_t port) {
     socklen_t length = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
     if (endpoints_.empty()) port_ = ntohs(local.sin_port);
-    endpoints_.push_back({fd, address});
+    endpoints_.push_back({fd, address, local});
     return {};
 }
 
@@ -148,11 +148,14 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
                 logLine(index, DescribeOutcome(ServeOutcome{}));
                 continue;
             }
+            const std::span<const std::uint8_t> request(batch->in[r].data(), header.msg_len);
+            if (observer_) observer_(Traffic::Received, batch->peers[r], request);
             ServeOutcome& outcome = batch->outcomes[r];
-            device.Serve(std::span(batch->in[r].data(), header.msg_len), outcome);
+            device.Serve(request, outcome);
             if (log) logLine(index, DescribeOutcome(outcome));
             if (outcome.reply.empty()) continue;
             if (outcome.delayMs == 0) {
+                if (observer_) observer_(Traffic::Sent, batch->peers[r], outcome.reply);
                 batch->outVectors[replies] = {outcome.reply.data(), outcome.reply.size()};
                 mmsghdr& out = batch->outHeaders[replies];
                 out = {};
@@ -205,9 +208,11 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
         if (!delayed.empty()) {
             std::stable_sort(delayed.begin(), delayed.end(), [](const auto& a, const auto& b) { return a.dueMs < b.dueMs; });
             auto due = delayed.begin();
-            for (; due != delayed.end() && due->dueMs <= now; ++due)
+            for (; due != delayed.end() && due->dueMs <= now; ++due) {
+                if (observer_) observer_(Traffic::Sent, due->peer, due->bytes);
                 ::sendto(due->socket, due->bytes.data(), due->bytes.size(), 0,
                          reinterpret_cast<const sockaddr*>(&due->peer), sizeof due->peer);
+            }
             delayed.erase(delayed.begin(), due);
         }
 

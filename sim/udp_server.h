@@ -16,6 +16,12 @@
 
 namespace sim {
 
+enum class Traffic { Received, Sent };
+
+// Sees every datagram the server receives or sends, with the peer it came from or goes to.
+using TrafficObserver =
+    std::function<void(Traffic traffic, const sockaddr_in& peer, std::span<const std::uint8_t> bytes)>;
+
 class UdpServer {
 public:
     using Log = std::function<void(const std::string&)>;
@@ -30,6 +36,11 @@ public:
     std::string Bind(const std::string& address, std::uint16_t port);
     // The port of the first socket (the one picked when bound with port 0).
     std::uint16_t Port() const { return port_; }
+    // The first socket's bound address and port.
+    const sockaddr_in& Local() const { return endpoints_.front().local; }
+
+    // Called for every datagram of every Device; not called at all while unset.
+    void SetObserver(TrafficObserver observer) { observer_ = std::move(observer); }
 
     // Serves datagrams until stopFd becomes readable; returns an empty string then, or the reason
     // a socket failed. devices[i] answers on the i-th bound socket. log receives one line per
@@ -40,9 +51,11 @@ private:
     struct Endpoint {
         int socket = -1;
         std::string address;
+        sockaddr_in local{};
     };
     std::vector<Endpoint> endpoints_;
     std::uint16_t port_ = 0;
+    TrafficObserver observer_;
 };
 
 }  // namespace sim
