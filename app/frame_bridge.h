@@ -1,6 +1,9 @@
-// The bridge from the transport's thread to the window thread: the protocol layer's window poster
-// wraps each received frame in a FrameEvent and posts it to the window registered here; the
-// window's event filter takes the frame out and runs ProcessFrame on the window thread.
+// The bridge from the transport's thread to the window thread. The protocol layer's window
+// poster puts each received frame into a fixed queue (one place per pool frame) and wakes the
+// window thread through an eventfd watched by a QSocketNotifier; there the queue is drained and
+// each frame is handed to the registered window as a FrameEvent (window message 0x8001), sent
+// straight to it, whose event filter takes the frame out and runs ProcessFrame. Nothing on this
+// path allocates: the queue is fixed, the event lives on the stack.
 #pragma once
 
 #include <QEvent>
@@ -17,7 +20,7 @@ public:
     static QEvent::Type EventType();
 
     explicit FrameEvent(DeviceFrame* frame) : QEvent(EventType()), frame_(frame) {}
-    // A frame nobody took (the event was discarded with its receiver) goes back to the pool.
+    // A frame nobody took goes back to the pool.
     ~FrameEvent() override;
     FrameEvent(const FrameEvent&) = delete;
     FrameEvent& operator=(const FrameEvent&) = delete;
@@ -29,8 +32,9 @@ private:
     DeviceFrame* frame_;
 };
 
-// The window the frames go to; nullptr while there is none. A window clears it before it is
-// destroyed, so the transport's thread never posts to a dead object.
+// The window the frames go to; nullptr while there is none. Call it on the window's thread: the
+// frames are delivered on the thread that registered the window. A window clears it before it
+// is destroyed; frames still queued then go back to the pool.
 void SetFrameEventTarget(QObject* target);
 
 // The protocol layer's window poster. Safe from any thread; takes the frame over in every case

@@ -8,8 +8,9 @@
 namespace sim {
 
 BlockRead ReadBlock(std::span<const std::uint8_t> table, std::span<const std::uint8_t> request,
-                    std::size_t maxBytes) {
+                    std::size_t maxBytes, std::vector<std::uint8_t>& payload) {
     BlockRead reply;
+    payload.clear();
     if (request.size() < 4) {
         reply.status = status::kBadRequest;
         return reply;
@@ -23,10 +24,10 @@ BlockRead ReadBlock(std::span<const std::uint8_t> table, std::span<const std::ui
     const std::size_t available = std::min(wanted, table.size() - offset);
     const std::size_t count = std::min(available, maxBytes);
     reply.more = count < available;
-    reply.payload.resize(4 + count);
-    le::WriteU16(reply.payload.data(), static_cast<std::uint16_t>(offset));
-    le::WriteU16(reply.payload.data() + 2, static_cast<std::uint16_t>(count));
-    std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(offset), count, reply.payload.begin() + 4);
+    payload.resize(4 + count);
+    le::WriteU16(payload.data(), static_cast<std::uint16_t>(offset));
+    le::WriteU16(payload.data() + 2, static_cast<std::uint16_t>(count));
+    std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(offset), count, payload.begin() + 4);
     return reply;
 }
 

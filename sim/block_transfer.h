@@ -10,14 +10,14 @@ namespace sim {
 
 struct BlockRead {
     std::uint8_t status = 0;
-    bool more = false;                  // the reply's flag 0x80: more of what was asked follows
-    std::vector<std::uint8_t> payload;  // offset, count, data
+    bool more = false;  // the reply's flag 0x80: more of what was asked follows
 };
 
 // Request payload: offset, count (16 bits each). Answers from offset with at most maxBytes of
-// what was asked, clipped to the table's end; an offset beyond the end is a bad request.
+// what was asked, clipped to the table's end, into payload (offset, count, data; its storage
+// reused); an offset beyond the end is a bad request and leaves payload empty.
 BlockRead ReadBlock(std::span<const std::uint8_t> table, std::span<const std::uint8_t> request,
-                    std::size_t maxBytes);
+                    std::size_t maxBytes, std::vector<std::uint8_t>& payload);
 
 // Request payload: offset, count, then exactly count bytes, all inside the table. Returns the
 // status; the table changes only when it is 0.

@@ -1,5 +1,7 @@
 #include "sim/device_simulator.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "sim/block_transfer.h"
@@ -14,11 +16,9 @@ namespace {
 
 constexpr std::uint16_t kAnyNode = 0xFFFF;
 
-std::vector<std::uint8_t> U16Payload(std::uint16_t value) {
-    std::vector<std::uint8_t> payload;
-    le::AppendU16(payload, value);
-    return payload;
-}
+// What an empty ping asks for: every property the Device has.
+constexpr std::uint16_t kAllProperties[] = {kTagName,     kTagClass,    kTagDescription,
+                                            kTagLocation, kTagDateTime, kTagUpTime};
 
 }  // namespace
 
@@ -29,7 +29,9 @@ DeviceSimulator::DeviceSimulator(const SimConfig& config, const DeviceState& ini
       startMs_(clock.MonotonicMs()),
       state_(initial),
       tests_(state_.assignments, config),
-      faults_(config) {}
+      faults_(config) {
+    payload_.reserve(std::max<std::size_t>(kMaxReplyPayload, kMaxRecordsPerReply * 14 + 10));
+}
 
 std::int64_t DeviceSimulator::DeviceSeconds() const {
     return clock_.LocalSeconds() + state_.clockOffsetSeconds;
@@ -37,11 +39,23 @@ std::int64_t DeviceSimulator::DeviceSeconds() const {
 
 ServeOutcome DeviceSimulator::Serve(std::span<const std::uint8_t> datagram) {
     ServeOutcome outcome;
+    Serve(datagram, outcome);
+    return outcome;
+}
+
+void DeviceSimulator::Serve(std::span<const std::uint8_t> datagram, ServeOutcome& outcome) {
+    std::vector<std::uint8_t> replyStorage = std::move(outcome.reply);
+    std::string noteStorage = std::move(outcome.note);
+    replyStorage.clear();
+    noteStorage.clear();
+    outcome = ServeOutcome{};
+    outcome.reply = std::move(replyStorage);
+    outcome.note = std::move(noteStorage);
     wire::Datagram request;
     if (!wire::Decode(datagram, request) || request.type == wire::Type::Reply ||
         request.protocol != wire::kDeviceProtocol || (request.code & 0xC000) != 0 ||
         request.data.size() < kDataHeaderSize) {
-        return outcome;  // Malformed
+        return;  // Malformed
     }
     const std::uint8_t* head = request.data.data();
     outcome.code = request.code;
@@ -51,11 +65,12 @@ ServeOutcome DeviceSimulator::Serve(std::span<const std::uint8_t> datagram) {
     const std::uint16_t destNode = le::ReadU16(head + 4);
     if (destNode != kAnyNode && destNode != 0 && destNode != config_.nodeId) {
         outcome.kind = ServeOutcome::Kind::OtherNode;
-        return outcome;
+        return;
     }
     outcome.kind = ServeOutcome::Kind::Served;
 
     tests_.Advance(clock_.MonotonicMs(), DeviceSeconds());
+    payload_.clear();
     Answer answer;
     if (const auto forced = faults_.ForcedStatus(request.code)) {
         answer.status = *forced;
@@ -64,27 +79,28 @@ ServeOutcome DeviceSimulator::Serve(std::span<const std::uint8_t> datagram) {
         answer = Dispatch(outcome.target, request.code, request.data.subspan(kDataHeaderSize));
     }
     outcome.status = answer.status;
-    outcome.note = answer.note;
-    if (!outcome.replyWanted) return outcome;
+    outcome.note.assign(answer.note);
+    if (!outcome.replyWanted) return;
     if (faults_.DropReply(request.code)) {
         outcome.dropped = true;
-        return outcome;
+        return;
     }
 
-    std::vector<std::uint8_t> data(kDataHeaderSize, 0);
+    const std::span<const std::uint8_t> payload = answer.payload;
+    std::array<std::uint8_t, kMaxReplyData> data{};
+    const std::size_t dataSize = kDataHeaderSize + std::min(payload.size(), kMaxReplyPayload);
     data[0] = answer.status;
     data[1] = answer.more ? kFlagMore : 0;
     le::WriteU16(data.data() + 4, kAnyNode);
     le::WriteU16(data.data() + 6, outcome.target);
     le::WriteU16(data.data() + 10, config_.nodeId);
-    data.insert(data.end(), answer.payload.begin(), answer.payload.end());
-    outcome.reply.resize(wire::kHeaderSize + data.size());
+    std::copy_n(payload.begin(), dataSize - kDataHeaderSize, data.begin() + kDataHeaderSize);
+    outcome.reply.resize(wire::kHeaderSize + dataSize);
     const wire::Datagram reply{wire::Type::Reply, wire::kDeviceProtocol,
                                static_cast<std::uint16_t>(request.code | wire::kReplyBit),
-                               request.transaction, data};
+                               request.transaction, std::span(data.data(), dataSize)};
     outcome.reply.resize(wire::Encode(reply, outcome.reply));
     outcome.delayMs = faults_.DelayMs();
-    return outcome;
 }
 
 DeviceSimulator::Answer DeviceSimulator::Dispatch(std::uint16_t target, std::uint16_t code,
@@ -117,32 +133,37 @@ DeviceSimulator::Answer DeviceSimulator::Dispatch(std::uint16_t target, std::uin
     return {status::kUnknownCommand, false, {}, "unknown command"};
 }
 
-DeviceSimulator::Answer DeviceSimulator::Ping(std::span<const std::uint8_t> payload) const {
-    std::vector<std::uint16_t> asked = {kTagName,     kTagClass,        kTagDescription,
-                                        kTagLocation, kTagDateTime, kTagUpTime};
+DeviceSimulator::Answer DeviceSimulator::Ping(std::span<const std::uint8_t> payload) {
     // An empty request asks for everything; anything else must be a complete tag list.
+    std::size_t askedCount = std::size(kAllProperties);
     if (!payload.empty()) {
-        const auto list = tags::ReadTagList(payload);
-        if (!list) return {status::kBadRequest, false, {}, "tag list shorter than its count"};
-        asked = *list;
+        if (payload.size() < 2) return {status::kBadRequest, false, {}, "tag list shorter than its count"};
+        askedCount = le::ReadU16(payload.data());
+        if (payload.size() < 2 + 2 * askedCount)
+            return {status::kBadRequest, false, {}, "tag list shorter than its count"};
     }
-    Answer answer;
-    answer.payload = {0, 0};
+    std::vector<std::uint8_t>& out = payload_;
+    out.assign(2, 0);
     std::uint16_t count = 0;
-    for (std::uint16_t tag : asked) {
+    for (std::size_t i = 0; i < askedCount; ++i) {
+        const std::uint16_t tag =
+            payload.empty() ? kAllProperties[i]
+                            : static_cast<std::uint16_t>(le::ReadU16(payload.data() + 2 + 2 * i) & kTagPropertyMask);
         bool added = false;
         switch (tag) {
-            case kTagName: added = tags::AppendText(answer.payload, tag, config_.name, kMaxReplyPayload); break;
-            case kTagClass: added = tags::AppendText(answer.payload, tag, config_.deviceClass, kMaxReplyPayload); break;
-            case kTagDescription: added = tags::AppendText(answer.payload, tag, config_.description, kMaxReplyPayload); break;
-            case kTagLocation: added = tags::AppendText(answer.payload, tag, config_.location, kMaxReplyPayload); break;
-            case kTagDateTime:
-                added = tags::AppendText(answer.payload, tag, FormatDeviceTime(SecondsToCivil(DeviceSeconds())),
+            case kTagName: added = tags::AppendText(out, tag, config_.name, kMaxReplyPayload); break;
+            case kTagClass: added = tags::AppendText(out, tag, config_.deviceClass, kMaxReplyPayload); break;
+            case kTagDescription: added = tags::AppendText(out, tag, config_.description, kMaxReplyPayload); break;
+            case kTagLocation: added = tags::AppendText(out, tag, config_.location, kMaxReplyPayload); break;
+            case kTagDateTime: {
+                DeviceTimeText text;
+                added = tags::AppendText(out, tag, FormatDeviceTime(SecondsToCivil(DeviceSeconds()), text),
                                          kMaxReplyPayload);
                 break;
+            }
             case kTagUpTime: {
                 const std::int64_t elapsedMs = clock_.MonotonicMs() - startMs_;
-                added = tags::AppendU32(answer.payload, tag, static_cast<std::uint32_t>(elapsedMs * 16 / 1000),
+                added = tags::AppendU32(out, tag, static_cast<std::uint32_t>(elapsedMs * 16 / 1000),
                                         kMaxReplyPayload);
                 break;
             }
@@ -151,8 +172,8 @@ DeviceSimulator::Answer DeviceSimulator::Ping(std::span<const std::uint8_t> payl
         }
         if (added) ++count;
     }
-    le::WriteU16(answer.payload.data(), count);
-    return answer;
+    le::WriteU16(out.data(), count);
+    return {status::kOk, false, out, {}};
 }
 
 DeviceSimulator::Answer DeviceSimulator::SetProperties(std::span<const std::uint8_t> payload) {
@@ -183,7 +204,7 @@ DeviceSimulator::Answer DeviceSimulator::SetProperties(std::span<const std::uint
     return {status::kOk, false, {}, "clock set to " + FormatDeviceTime(clock)};
 }
 
-DeviceSimulator::Answer DeviceSimulator::MakePermanent(std::span<const std::uint8_t> payload) const {
+DeviceSimulator::Answer DeviceSimulator::MakePermanent(std::span<const std::uint8_t> payload) {
     if (payload.size() != 2 || le::ReadU16(payload.data()) != kMakePermanentConfirmation)
         return {status::kRejected, false, {}, "wrong confirmation word"};
     if (config_.stateFile.empty()) return {status::kOk, false, {}, "no --state file: nothing saved"};
@@ -207,7 +228,8 @@ DeviceSimulator::Answer DeviceSimulator::StartTest(std::uint16_t code,
     }
     const auto serial = tests_.Queue(request, clock_.MonotonicMs());
     if (!serial) return {status::kBusy, false, {}, "test queue full"};
-    return {status::kOk, false, U16Payload(*serial), "queued test serial " + std::to_string(*serial)};
+    le::AppendU16(payload_, *serial);
+    return {status::kOk, false, payload_, "queued test serial " + std::to_string(*serial)};
 }
 
 DeviceSimulator::Answer DeviceSimulator::ReadResults(std::span<const std::uint8_t> payload) {
@@ -219,17 +241,17 @@ DeviceSimulator::Answer DeviceSimulator::ReadResults(std::span<const std::uint8_
         query.branch = payload[5];
     }
     query.maxRecords = config_.maxRecords;
-    ResultsPage page = tests_.ReadResults(query);
-    return {status::kOk, page.more, std::move(page.payload), {}};
+    const bool more = tests_.ReadResults(query, payload_);
+    return {status::kOk, more, payload_, {}};
 }
 
 DeviceSimulator::Answer DeviceSimulator::ReadTable(std::span<const std::uint8_t> table,
                                                    std::size_t recordSize,
-                                                   std::span<const std::uint8_t> payload) const {
+                                                   std::span<const std::uint8_t> payload) {
     const std::size_t maxBytes = config_.maxBlock > 0 ? static_cast<std::size_t>(config_.maxBlock)
                                                       : WholeRecords(kMaxBlockBytes, recordSize);
-    BlockRead block = ReadBlock(table, payload, maxBytes);
-    return {block.status, block.more, std::move(block.payload), {}};
+    const BlockRead block = ReadBlock(table, payload, maxBytes, payload_);
+    return {block.status, block.more, payload_, {}};
 }
 
 std::string DescribeOutcome(const ServeOutcome& outcome) {

@@ -49,6 +49,9 @@ public:
     DeviceSimulator& operator=(const DeviceSimulator&) = delete;
 
     ServeOutcome Serve(std::span<const std::uint8_t> datagram);
+    // The same into an outcome the caller keeps: its reply and note storage is reused, so a
+    // server serving many requests with the same outcomes allocates nothing per request.
+    void Serve(std::span<const std::uint8_t> datagram, ServeOutcome& outcome);
 
     const DeviceState& State() const { return state_; }
     const TestEngine& Tests() const { return tests_; }
@@ -59,18 +62,18 @@ private:
     struct Answer {
         std::uint8_t status = 0;
         bool more = false;
-        std::vector<std::uint8_t> payload;
+        std::span<const std::uint8_t> payload;  // into payload_
         std::string note;
     };
 
     Answer Dispatch(std::uint16_t target, std::uint16_t code, std::span<const std::uint8_t> payload);
-    Answer Ping(std::span<const std::uint8_t> payload) const;
+    Answer Ping(std::span<const std::uint8_t> payload);
     Answer SetProperties(std::span<const std::uint8_t> payload);
-    Answer MakePermanent(std::span<const std::uint8_t> payload) const;
+    Answer MakePermanent(std::span<const std::uint8_t> payload);
     Answer StartTest(std::uint16_t code, std::span<const std::uint8_t> payload);
     Answer ReadResults(std::span<const std::uint8_t> payload);
     Answer ReadTable(std::span<const std::uint8_t> table, std::size_t recordSize,
-                     std::span<const std::uint8_t> payload) const;
+                     std::span<const std::uint8_t> payload);
 
     SimConfig config_;
     const SimClock& clock_;
@@ -78,6 +81,8 @@ private:
     DeviceState state_;
     TestEngine tests_;
     FaultInjector faults_;
+    // The reply payload being built; its storage is kept from request to request.
+    std::vector<std::uint8_t> payload_;
 };
 
 // One line for --verbose: code, target, transaction, status, reply length and what happened.

@@ -63,11 +63,48 @@ std::optional<CivilTime> FromDosTime(std::uint16_t time) {
     return civil;
 }
 
+namespace {
+
+// Writes value with exactly `digits` digits (leading zeros; higher digits dropped) at out.
+char* PutDigits(char* out, int value, int digits) {
+    unsigned rest = static_cast<unsigned>(value < 0 ? 0 : value);
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    return out + digits;
+}
+
+}  // namespace
+
+// Formatted by hand: the simulator formats it for every ping, and printf is most of that cost.
+std::string_view FormatDeviceTime(const CivilTime& time, DeviceTimeText& text) {
+    const auto twoDigits = [](int value) { return value >= 0 && value <= 99; };
+    if (time.year < 0 || time.year > 9999 || !twoDigits(time.day) || !twoDigits(time.month) ||
+        !twoDigits(time.hour) || !twoDigits(time.minute) || !twoDigits(time.second)) {
+        const int length = std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", time.day,
+                                         time.month, time.year, time.hour, time.minute, time.second);
+        return std::string_view(text, static_cast<std::size_t>(std::clamp(length, 0, 31)));
+    }
+    char* out = text;
+    out = PutDigits(out, time.day, 2);
+    *out++ = '/';
+    out = PutDigits(out, time.month, 2);
+    *out++ = '/';
+    out = PutDigits(out, time.year, 4);
+    *out++ = ' ';
+    out = PutDigits(out, time.hour, 2);
+    *out++ = ':';
+    out = PutDigits(out, time.minute, 2);
+    *out++ = ':';
+    out = PutDigits(out, time.second, 2);
+    *out = '\0';
+    return std::string_view(text, static_cast<std::size_t>(out - text));
+}
+
 std::string FormatDeviceTime(const CivilTime& time) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", time.day, time.month,
-                  time.year, time.hour, time.minute, time.second);
-    return text;
+    DeviceTimeText text;
+    return std::string(FormatDeviceTime(time, text));
 }
 
 }  // namespace sim

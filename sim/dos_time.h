@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -29,5 +30,8 @@ std::optional<CivilTime> FromDosTime(std::uint16_t time);
 
 // "dd/mm/yyyy hh:mm:ss", the form ping reports.
 std::string FormatDeviceTime(const CivilTime& time);
+// The same into the caller's buffer (no allocation); returns the text.
+using DeviceTimeText = char[32];
+std::string_view FormatDeviceTime(const CivilTime& time, DeviceTimeText& text);
 
 }  // namespace sim

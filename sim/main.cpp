@@ -7,10 +7,12 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/device_simulator.h"
+#include "sim/device_site.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_options.h"
 #include "sim/state_file.h"
@@ -63,6 +65,26 @@ sim::TrafficObserver PcapObserver(PcapWriter& pcap, const sockaddr_in& local, co
     };
 }
 
+// The Device's state at start: its --state file when that can be read, else the defaults.
+sim::DeviceState InitialState(const sim::SimConfig& config) {
+    sim::DeviceState initial;
+    initial.assignments = sim::DefaultAssignments(config);
+    initial.schedules = sim::DefaultSchedules();
+    if (config.stateFile.empty()) return initial;
+    const sim::StateLoad load = sim::LoadStateFile(config.stateFile);
+    if (load.outcome == sim::StateLoad::Outcome::Loaded) {
+        PrintLine("zav-device-sim: loaded state from " + config.stateFile);
+        return load.state;
+    }
+    if (load.outcome == sim::StateLoad::Outcome::Corrupt) {
+        std::cerr << "zav-device-sim: ignoring state file " << config.stateFile << ": " << load.error
+                  << "; starting from the defaults" << std::endl;
+    } else if (config.verbose) {
+        PrintLine("zav-device-sim: no state file " + config.stateFile + " yet; starting from the defaults");
+    }
+    return initial;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,32 +98,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     const sim::SimConfig& config = options.config;
-
-    sim::DeviceState initial;
-    initial.assignments = sim::DefaultAssignments(config);
-    initial.schedules = sim::DefaultSchedules();
-    if (!config.stateFile.empty()) {
-        const sim::StateLoad load = sim::LoadStateFile(config.stateFile);
-        if (load.outcome == sim::StateLoad::Outcome::Loaded) {
-            initial = load.state;
-            PrintLine("zav-device-sim: loaded state from " + config.stateFile);
-        } else if (load.outcome == sim::StateLoad::Outcome::Corrupt) {
-            std::cerr << "zav-device-sim: ignoring state file " << config.stateFile << ": " << load.error
-                      << "; starting from the defaults" << std::endl;
-        } else if (config.verbose) {
-            PrintLine("zav-device-sim: no state file " + config.stateFile + " yet; starting from the defaults");
-        }
-    }
+    const std::vector<sim::SimConfig> site = sim::SiteConfigs(config);
+    std::vector<sim::DeviceState> initial;
+    for (const sim::SimConfig& device : site) initial.push_back(InitialState(device));
 
     if (!InstallStopHandlers()) {
         std::cerr << "zav-device-sim: cannot install signal handlers" << std::endl;
         return 1;
     }
     sim::UdpServer server;
-    const std::string error = server.Bind(config.address, config.port);
-    if (!error.empty()) {
-        std::cerr << "zav-device-sim: " << error << std::endl;
-        return 1;
+    for (const sim::SimConfig& device : site) {
+        // Every Device on the port the first one got (which --port 0 picks).
+        const std::string error = server.Bind(device.address, server.Port() != 0 ? server.Port() : config.port);
+        if (!error.empty()) {
+            std::cerr << "zav-device-sim: " << error << std::endl;
+            return 1;
+        }
     }
     PcapWriter pcap;
     if (!config.pcapFile.empty()) {
@@ -112,11 +124,22 @@ int main(int argc, char** argv) {
         server.SetObserver(PcapObserver(pcap, server.Local(), config.pcapFile));
     }
     sim::SystemClock clock;
-    sim::DeviceSimulator device(config, initial, clock);
-    PrintLine("zav-device-sim listening on " + config.address + ":" + std::to_string(server.Port()) + " node " +
-              std::to_string(config.nodeId));
+    std::vector<std::unique_ptr<sim::DeviceSimulator>> devices;
+    std::vector<sim::DeviceSimulator*> served;
+    for (std::size_t i = 0; i < site.size(); ++i) {
+        devices.push_back(std::make_unique<sim::DeviceSimulator>(site[i], initial[i], clock));
+        served.push_back(devices.back().get());
+    }
+    std::string ready = "zav-device-sim listening on " + config.address + ":" + std::to_string(server.Port()) +
+                        " node " + std::to_string(config.nodeId);
+    if (site.size() > 1) {
+        ready += " (" + std::to_string(site.size()) + " Devices: " + site.front().address + " to " +
+                 site.back().address + ", nodes " + std::to_string(site.front().nodeId) + " to " +
+                 std::to_string(site.back().nodeId) + ")";
+    }
+    PrintLine(ready);
     const std::string failure =
-        server.Run(device, gStopPipe[0], config.verbose ? PrintLine : std::function<void(const std::string&)>());
+        server.Run(served, gStopPipe[0], config.verbose ? PrintLine : sim::UdpServer::Log());
     if (!failure.empty()) {
         std::cerr << "zav-device-sim: " << failure << std::endl;
         return 1;

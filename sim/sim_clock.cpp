@@ -14,10 +14,13 @@ std::int64_t SystemClock::MonotonicMs() const {
 
 std::int64_t SystemClock::LocalSeconds() const {
     const std::time_t now = std::time(nullptr);
+    if (now == convertedUtc_) return convertedLocal_;
     std::tm local{};
     localtime_r(&now, &local);
-    return CivilToSeconds({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                           local.tm_min, local.tm_sec});
+    convertedUtc_ = now;
+    convertedLocal_ = CivilToSeconds({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                      local.tm_min, local.tm_sec});
+    return convertedLocal_;
 }
 
 }  // namespace sim

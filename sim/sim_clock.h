@@ -15,10 +15,16 @@ public:
     virtual std::int64_t LocalSeconds() const = 0;
 };
 
+// One thread at a time: it keeps the last conversion to local time, which every request asks
+// for and which changes once a second.
 class SystemClock final : public SimClock {
 public:
     std::int64_t MonotonicMs() const override;
     std::int64_t LocalSeconds() const override;
+
+private:
+    mutable std::int64_t convertedUtc_ = -1;
+    mutable std::int64_t convertedLocal_ = 0;
 };
 
 }  // namespace sim

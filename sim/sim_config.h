@@ -21,6 +21,8 @@ struct SimConfig {
     std::string address = "127.0.0.1";
     std::uint16_t port = 65280;
     std::uint16_t nodeId = 0x0101;
+    // Devices served by this process, on consecutive addresses from `address` (see device_site.h).
+    int devices = 1;
 
     // Identity reported by ping.
     std::string name = "ZAV-SIM";

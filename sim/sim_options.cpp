@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "sim/device_site.h"
+
 namespace sim {
 namespace {
 
@@ -42,7 +44,7 @@ bool IsValueOption(const std::string& option) {
         "--address", "--port",  "--node-id",     "--name",        "--class",  "--description",
         "--location", "--units", "--unset",       "--faulty",      "--faulty-zav", "--seed",
         "--test-seconds", "--max-records", "--max-block", "--state", "--drop", "--drop-code",
-        "--delay-ms", "--error", "--pcap"};
+        "--delay-ms", "--error", "--pcap", "--devices"};
     for (const char* known : kOptions)
         if (option == known) return true;
     return false;
@@ -152,6 +154,10 @@ struct Parser {
         }
         if (option == "--delay-ms") return Unsigned(option, value, 60000, config.delayMs, "0..60000");
         if (option == "--error") return ErrorRule(option, value);
+        if (option == "--devices") {
+            if (!Unsigned(option, value, kMaxSiteDevices, config.devices, "1..256")) return false;
+            return config.devices >= 1 || Fail(option, value, "1..256");
+        }
         error = "unknown option " + option;
         return false;
     }
@@ -201,6 +207,9 @@ ParsedOptions ParseSimOptions(const std::vector<std::string>& args) {
         result.outcome = ParsedOptions::Outcome::Error;
         result.error = "--unset " + std::to_string(config.unsetUnits) + " exceeds --units " +
                        std::to_string(config.units);
+    } else if (const std::string site = CheckSite(config); !site.empty()) {
+        result.outcome = ParsedOptions::Outcome::Error;
+        result.error = site;
     } else if (config.faultyCount > config.units) {
         result.outcome = ParsedOptions::Outcome::Error;
         result.error = "--faulty " + std::to_string(config.faultyCount) + " exceeds --units " +
@@ -221,6 +230,9 @@ Network and identity:
   --node-id N          node id put in every reply (default 0x0101)
   --name T, --class T, --description T, --location T
                        identity texts reported by ping (at most 100 characters)
+  --devices N          serve N Devices (1..256, default 1) on N consecutive addresses from
+                       --address, all on one port; Device i (1..N) gets node id + i - 1,
+                       the location suffixed " i", seed + i - 1 and the state file FILE.i
 
 ZAV units and tests:
   --units N            ZAV units in the default assignment table (0..336, default 36)

@@ -74,6 +74,12 @@ TestEngine::UnitResult& TestEngine::ResultFor(std::size_t slot, const Assignment
 
 std::vector<std::size_t> TestEngine::MatchingSlots(int channel, int branch) const {
     std::vector<std::size_t> slots;
+    MatchingSlots(channel, branch, slots);
+    return slots;
+}
+
+void TestEngine::MatchingSlots(int channel, int branch, std::vector<std::size_t>& slots) const {
+    slots.clear();
     const std::size_t units = ListedUnitCount(table_);
     for (std::size_t slot = 0; slot < units; ++slot) {
         const AssignmentRecord record = ReadAssignment(table_, slot);
@@ -81,7 +87,6 @@ std::vector<std::size_t> TestEngine::MatchingSlots(int channel, int branch) cons
         if (branch != 0 && record.branch != branch) continue;
         slots.push_back(slot);
     }
-    return slots;
 }
 
 void TestEngine::Advance(std::int64_t nowMs, std::int64_t deviceSeconds) {
@@ -163,14 +168,19 @@ void TestEngine::Run(const QueuedTest& test, std::int64_t finishedSeconds) {
 }
 
 ResultsPage TestEngine::ReadResults(const ResultQuery& query) {
-    const std::vector<std::size_t> slots = MatchingSlots(query.channel, query.branch);
+    ResultsPage page;
+    page.more = ReadResults(query, page.payload);
+    return page;
+}
+
+bool TestEngine::ReadResults(const ResultQuery& query, std::vector<std::uint8_t>& payload) {
+    std::vector<std::size_t>& slots = slotScratch_;
+    MatchingSlots(query.channel, query.branch, slots);
     const std::size_t first = std::min<std::size_t>(query.start, slots.size());
     const std::size_t count =
         std::min(slots.size() - first, static_cast<std::size_t>(std::max(query.maxRecords, 0)));
-    ResultsPage page;
-    page.more = first + count < slots.size();
-    page.payload.resize(kResultsHeaderSize + count * kResultRecordSize);
-    std::uint8_t* p = page.payload.data();
+    payload.assign(kResultsHeaderSize + count * kResultRecordSize, 0);
+    std::uint8_t* p = payload.data();
     le::WriteU16(p, static_cast<std::uint16_t>(lastSerial_ | (TestInProgress() ? 0x8000 : 0)));
     if (lastTestSeconds_) {
         const CivilTime when = SecondsToCivil(*lastTestSeconds_);
@@ -194,7 +204,7 @@ ResultsPage TestEngine::ReadResults(const ResultQuery& query) {
         le::WriteU16(p + 10, result.unfilteredFaults);
         le::WriteU16(p + 12, result.filteredFaults);
     }
-    return page;
+    return first + count < slots.size();
 }
 
 void TestEngine::Reset() {

@@ -66,6 +66,8 @@ public:
     std::optional<std::uint16_t> Queue(const TestRequest& request, std::int64_t nowMs);
 
     ResultsPage ReadResults(const ResultQuery& query);
+    // The same into payload (its storage reused); returns the page's "more" flag.
+    bool ReadResults(const ResultQuery& query, std::vector<std::uint8_t>& payload);
 
     // Clears readings, result codes, fault counts and tests ran, and drops queued tests.
     // Serial numbers keep counting, so a console never mistakes new results for old ones.
@@ -98,6 +100,8 @@ private:
 
     UnitResult& ResultFor(std::size_t slot, const AssignmentRecord& record);
     std::vector<std::size_t> MatchingSlots(int channel, int branch) const;
+    void MatchingSlots(int channel, int branch, std::vector<std::size_t>& slots) const;
+    std::vector<std::size_t> slotScratch_ = std::vector<std::size_t>(kAssignmentSlots);
     void Run(const QueuedTest& test, std::int64_t finishedSeconds);
     std::int16_t Measure(UnitResult& result, const AssignmentRecord& record);
     void PickFaultyUnits(const SimConfig& config);

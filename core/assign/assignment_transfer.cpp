@@ -10,8 +10,8 @@ void BeginUpload(UploadState& state) {
     state.remaining = kAssignmentImageSize;
 }
 
-std::vector<std::uint8_t> UploadRequestPayload(const UploadState& state) {
-    std::vector<std::uint8_t> payload(4);
+std::array<std::uint8_t, 4> UploadRequestPayload(const UploadState& state) {
+    std::array<std::uint8_t, 4> payload{};
     le::WriteU16(payload.data(), state.nextOffset);
     le::WriteU16(payload.data() + 2, state.remaining);
     return payload;

@@ -3,6 +3,7 @@
 // window sends the requests and shows the outcome.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -28,7 +29,7 @@ struct DownloadState {
 
 // The first request asks for the whole image.
 void BeginUpload(UploadState& state);
-std::vector<std::uint8_t> UploadRequestPayload(const UploadState& state);
+std::array<std::uint8_t, 4> UploadRequestPayload(const UploadState& state);
 
 // Stores one upload reply's block (payload: offset, announced count, data) into the image and
 // advances the state. Returns whether more data follows, or nothing when the payload is too short

@@ -25,6 +25,23 @@ TEST(DosTimeTest, SecondsRoundTripAcrossLeapDaysAndCenturies) {
     EXPECT_EQ(sim::CivilToSeconds({1970, 1, 2, 0, 0, 1}), 86401);
 }
 
+TEST(DosTimeTest, DeviceTimeTextIsZeroPaddedDayMonthYearAndTime) {
+    const struct {
+        sim::CivilTime time;
+        const char* text;
+    } cases[] = {
+        {{2026, 12, 3, 4, 5, 6}, "03/12/2026 04:05:06"},
+        {{1980, 1, 1, 0, 0, 0}, "01/01/1980 00:00:00"},
+        {{2107, 12, 31, 23, 59, 59}, "31/12/2107 23:59:59"},
+        {{812, 7, 9, 10, 11, 12}, "09/07/0812 10:11:12"},
+    };
+    for (const auto& c : cases) {
+        sim::DeviceTimeText buffer;
+        EXPECT_EQ(sim::FormatDeviceTime(c.time, buffer), c.text);
+        EXPECT_EQ(sim::FormatDeviceTime(c.time), c.text);
+    }
+}
+
 TEST(DosTimeTest, InvalidWordsAreRefused) {
     EXPECT_FALSE(sim::FromDosDate((46 << 9) | (0 << 5) | 1));   // month 0
     EXPECT_FALSE(sim::FromDosDate((46 << 9) | (1 << 5) | 0));   // day 0

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/device_site.h"
 #include "sim/sim_options.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 using sim::ParsedOptions;
 using sim::ParseSimOptions;
 using sim::SimConfig;
+using sim::SiteConfigs;
 
 TEST(SimOptionsTest, DefaultsWithoutArguments) {
     const ParsedOptions parsed = ParseSimOptions({});
@@ -85,6 +87,10 @@ TEST(SimOptionsTest, RejectedArgumentsNameTheProblem) {
         {{"--name", std::string(101, 'n')}, "for --name"},
         {{"--frobnicate", "1"}, "unknown option --frobnicate"},
         {{"stray"}, "unexpected argument 'stray'"},
+        {{"--devices", "0"}, "for --devices"},
+        {{"--devices", "257"}, "for --devices"},
+        {{"--address", "10.0.0.250", "--devices", "7"}, "--devices 7 from 10.0.0.250 runs past 10.0.0.255"},
+        {{"--node-id", "0xFFFE", "--devices", "3"}, "runs past node id 65535"},
     };
     for (const auto& c : cases) {
         const ParsedOptions parsed = ParseSimOptions(c.args);
@@ -97,6 +103,30 @@ TEST(SimOptionsTest, HelpWinsOverEverythingElse) {
     EXPECT_EQ(ParseSimOptions({"--port", "1", "--help", "--bogus"}).outcome, ParsedOptions::Outcome::Help);
     EXPECT_NE(sim::SimUsage().find("--drop-code CODE"), std::string::npos);
     EXPECT_NE(sim::SimUsage().find("--pcap FILE"), std::string::npos);
+}
+
+TEST(SimOptionsTest, DevicesOfASiteDifferInAddressNodeLocationSeedAndStateFile) {
+    const ParsedOptions parsed = ParseSimOptions(
+        {"--address", "10.1.2.250", "--devices", "6", "--node-id", "0x200", "--location", "Tunnel", "--seed", "9",
+         "--state", "/tmp/site", "--units", "12"});
+    ASSERT_EQ(parsed.outcome, ParsedOptions::Outcome::Run) << parsed.error;
+    const std::vector<SimConfig> site = SiteConfigs(parsed.config);
+    ASSERT_EQ(site.size(), 6u);
+    for (std::size_t i = 0; i < site.size(); ++i) {
+        const std::string number = std::to_string(i + 1);
+        EXPECT_EQ(site[i].address, "10.1.2." + std::to_string(250 + i));
+        EXPECT_EQ(site[i].nodeId, 0x200 + i);
+        EXPECT_EQ(site[i].location, "Tunnel " + number);
+        EXPECT_EQ(site[i].seed, 9 + i);
+        EXPECT_EQ(site[i].stateFile, "/tmp/site." + number);
+        EXPECT_EQ(site[i].units, 12);
+        EXPECT_EQ(site[i].devices, 1);
+    }
+    // One Device keeps its configuration untouched: no suffixes.
+    const std::vector<SimConfig> single = SiteConfigs(ParseSimOptions({"--state", "/tmp/one"}).config);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].stateFile, "/tmp/one");
+    EXPECT_EQ(single[0].location, "Test Bench");
 }
 
 }  // namespace

@@ -97,6 +97,29 @@ TEST(SimProcessTest, PrintsReadinessLineAndAnswersPingOverUdp) {
     EXPECT_NE(payload.find("Bench 20"), std::string::npos);
 }
 
+TEST(SimProcessTest, SiteOfFiveDevicesAnswersPingOnEachAddressWithItsOwnNodeId) {
+    SimProcess sim({"--address", "127.0.0.90", "--port", "0", "--devices", "5", "--node-id", "0x0300"});
+    ASSERT_TRUE(sim.Start()) << sim.Output();
+    EXPECT_NE(sim.Output().find("zav-device-sim listening on 127.0.0.90:" + std::to_string(sim.Port()) +
+                                " node 768 (5 Devices: 127.0.0.90 to 127.0.0.94, nodes 768 to 772)"),
+              std::string::npos)
+        << sim.Output();
+    UdpPeer console;
+    for (int i = 0; i < 5; ++i) {
+        const std::string address = "127.0.0." + std::to_string(90 + i);
+        console.Send(address, sim.Port(), PingRequest(static_cast<std::uint32_t>(100 + i)));
+        std::string from;
+        const auto reply = console.Receive(3000, &from);
+        ASSERT_TRUE(reply) << address << "\n" << sim.Output();
+        EXPECT_EQ(from, address);
+        wire::Datagram decoded;
+        ASSERT_TRUE(wire::Decode(*reply, decoded));
+        EXPECT_EQ(decoded.transaction, static_cast<std::uint32_t>(100 + i));
+        ASSERT_GE(decoded.data.size(), 14u);
+        EXPECT_EQ(le::ReadU16(decoded.data.data() + 10), 0x0300 + i) << address;
+    }
+}
+
 TEST(SimProcessTest, VerboseLogsEachRequestAndInjectedDelayStillServesOthers) {
     SimProcess sim({"--address", "127.0.0.21", "--port", "0", "--verbose", "--delay-ms", "400"});
     ASSERT_TRUE(sim.Start()) << sim.Output();

@@ -22,9 +22,15 @@ std::uint16_t GetU16(const std::uint8_t* data, std::uint16_t length, std::size_t
 
 // The data block a request carries: status, flags, linkCode, destNode, target,
 // linkTransaction, sourceNode, param, payload.
-FakeDeviceLink::Request Decoded(std::uint16_t code, std::uint32_t address,
-                                const std::uint8_t* data, std::uint16_t length) {
-    FakeDeviceLink::Request request;
+// Fills request in place (its vectors keep their storage).
+void Decode(FakeDeviceLink::Request& request, std::uint16_t code, std::uint32_t address,
+            const std::uint8_t* data, std::uint16_t length) {
+    request.transaction = 0;
+    request.flags = 0;
+    request.wantsReply = false;
+    request.answered = false;
+    request.payload.clear();
+    request.dataBlock.clear();
     request.address = ReversedAddress(address);
     request.code = code;
     if (length > 1) request.flags = data[1];
@@ -33,7 +39,6 @@ FakeDeviceLink::Request Decoded(std::uint16_t code, std::uint32_t address,
     request.param = GetU16(data, length, 12);
     if (length > 14) request.payload.assign(data + 14, data + length);
     if (length != 0) request.dataBlock.assign(data, data + length);
-    return request;
 }
 
 }  // namespace
@@ -69,11 +74,9 @@ struct FakeBackendCalls {
     static std::int32_t SendMessage(std::int32_t, const TransportMessage* message) {
         if (active == nullptr || active->sendsFail_) return kKvrNetSendFailed;
         if (message == nullptr) return kKvrNetBadArgument;
-        FakeDeviceLink::Request request =
-            Decoded(message->code, message->address, message->data, message->dataLength);
+        FakeDeviceLink::Request& request = active->NextRecord({});
+        Decode(request, message->code, message->address, message->data, message->dataLength);
         request.transaction = message->transaction;
-        active->requests_.push_back(std::move(request));
-        active->completions_.emplace_back();
         return 0;
     }
 
@@ -83,14 +86,11 @@ struct FakeBackendCalls {
                                KvrNetHook onComplete, std::int32_t linkType) {
         if (active == nullptr || active->sendsFail_) return kKvrNetSendFailed;
         if (request == nullptr) return kKvrNetBadArgument;
-        FakeDeviceLink::Request recorded =
-            Decoded(request->code, request->address, request->data, request->dataLength);
+        FakeDeviceLink::Request& recorded = active->NextRecord({reply, onComplete, linkType});
+        Decode(recorded, request->code, request->address, request->data, request->dataLength);
         recorded.transaction = active->TakeTransaction();
         recorded.wantsReply = reply != nullptr;
-        const auto result = static_cast<std::int32_t>(recorded.transaction);
-        active->requests_.push_back(std::move(recorded));
-        active->completions_.push_back({reply, onComplete, linkType});
-        return result;
+        return static_cast<std::int32_t>(recorded.transaction);
     }
 };
 
@@ -121,6 +121,18 @@ FakeDeviceLink::~FakeDeviceLink() {
 }
 
 void FakeDeviceLink::UseSynchronousPoster() { SetWindowPoster(SynchronousPoster); }
+
+FakeDeviceLink::Request& FakeDeviceLink::NextRecord(const Completion& completion) {
+    if (recycle_ && !requests_.empty()) {
+        requests_.resize(1);
+        completions_.resize(1);
+        completions_[0] = completion;
+        return requests_[0];
+    }
+    requests_.emplace_back();
+    completions_.push_back(completion);
+    return requests_.back();
+}
 
 std::uint32_t FakeDeviceLink::TakeTransaction() {
     const std::uint32_t transaction = nextTransaction_;

@@ -48,6 +48,10 @@ public:
         completions_.clear();
     }
 
+    // While set, each new request takes the place of the one recorded before, reusing its
+    // storage: recording then allocates nothing once warmed up (for allocation counting).
+    void SetRecycleRequests(bool recycle) { recycle_ = recycle; }
+
     // While set, every send is refused with a negative result (as when the transport is closed).
     void SetSendsFail(bool fail) { sendsFail_ = fail; }
     // Makes the transport hand out this transaction number for the next send.
@@ -61,6 +65,10 @@ public:
     void Reply(std::size_t index, std::uint8_t status, const std::vector<std::uint8_t>& payload,
                std::uint8_t flags = 0, std::uint16_t sourceNode = 0x1234,
                std::uint16_t destNode = 0xFFFF);
+    // The same with a data block built beforehand (see DeviceDataBlock); allocates nothing.
+    void ReplyWithDataBlock(std::size_t index, const std::vector<std::uint8_t>& dataBlock) {
+        Complete(index, kKvrNetKindReply, dataBlock);
+    }
     // Completes the send-with-reply of request `index` with kind 5 (no reply in time).
     void NoReply(std::size_t index);
     // Completes the send-with-reply of request `index` with a reply of exactly this protocol,
@@ -92,6 +100,8 @@ private:
     friend struct FakeBackendCalls;
 
     std::uint32_t TakeTransaction();
+    // The place of the next recorded request: a new one, or the recycled one.
+    Request& NextRecord(const Completion& completion);
     void Complete(std::size_t index, std::uint32_t kind, const std::vector<std::uint8_t>& dataBlock);
     void Complete(std::size_t index, std::uint32_t kind, std::uint16_t protocol, std::uint16_t code,
                   const std::vector<std::uint8_t>& dataBlock);
@@ -101,5 +111,6 @@ private:
     KvrNetHook receiver_ = nullptr;
     std::int32_t receiverLinkType_ = 1;
     bool sendsFail_ = false;
+    bool recycle_ = false;
     std::uint32_t nextTransaction_ = 0x100;
 };
