@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the console, the simulator and the tests need, when missing.
+# Arguments name further packages a script needs (e.g. lintian for the package check).
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libasio-dev libpugixml-dev
   libgtest-dev googletest libbenchmark-dev
+  "$@"
 )
 
 missing=()

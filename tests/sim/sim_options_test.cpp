@@ -99,4 +99,11 @@ TEST(SimOptionsTest, HelpWinsOverEverythingElse) {
     EXPECT_NE(sim::SimUsage().find("--pcap FILE"), std::string::npos);
 }
 
+TEST(SimOptionsTest, VersionIsAnsweredInsteadOfRunning) {
+    EXPECT_EQ(ParseSimOptions({"--version"}).outcome, ParsedOptions::Outcome::Version);
+    EXPECT_EQ(ParseSimOptions({"--units", "4", "--version", "--bogus"}).outcome,
+              ParsedOptions::Outcome::Version);
+    EXPECT_NE(sim::SimUsage().find("--version"), std::string::npos);
+}
+
 }  // namespace
