@@ -23,7 +23,8 @@ TEST_F(MainWindowTest, HelpAboutShowsVersionQtVersionAndLicence) {
     EXPECT_EQ(box.owner, &w);
     EXPECT_TRUE(box.text.startsWith("ZAV Test Viewer\n")) << box.text.toStdString();
     EXPECT_TRUE(box.text.contains("Version " ZAV_VERSION "\n")) << box.text.toStdString();
-    EXPECT_TRUE(box.text.contains(QStringLiteral("Qt %1").arg(qVersion()))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Qt %1").arg(qVersion())))
+        << box.text.toStdString();
     EXPECT_TRUE(box.text.contains("all rights reserved")) << box.text.toStdString();
     EXPECT_EQ(w.windowTitle(), "ZAV Test Viewer - v2.9");
 }
