@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/about_box.h"
 #include "app/frame_bridge.h"
 #include "app/local_node_id.h"
 #include "assign/Zavassignform.h"
@@ -57,7 +58,10 @@ void TfrmMain::ConnectShellHandlers() {
     connect(mmEditZAVAssigns, &QAction::triggered, this, &TfrmMain::mmEditZAVAssignsClick);
     connect(EditTestSchdules1, &QAction::triggered, this, &TfrmMain::EditTestSchdules1Click);
     connect(mmShowZAVAssigns, &QAction::triggered, this, &TfrmMain::mmShowZAVAssignsClick);
+    connect(mmHelpAbout, &QAction::triggered, this, &TfrmMain::mmHelpAboutClick);
 }
+
+void TfrmMain::mmHelpAboutClick() { ShowAboutBox(this); }
 
 void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);

@@ -65,6 +65,7 @@ public:
     void mmEditZAVAssignsClick();
     void EditTestSchdules1Click();
     void mmShowZAVAssignsClick();
+    void mmHelpAboutClick();
 
     // ---- manual tests ----
     int SetMode = 0;  // 0 = Test, 1 = Set
@@ -161,6 +162,7 @@ public:
 
     QMenu* mnuFile = nullptr;
     QMenu* mnuTables = nullptr;
+    QMenu* mnuHelp = nullptr;
     QAction* mmFileOpenLog = nullptr;
     QAction* mmFileStopLog = nullptr;
     QAction* mmFileLogAll = nullptr;
@@ -172,6 +174,7 @@ public:
     QAction* mmTrackStatistics = nullptr;
     QAction* mmResetStatistics = nullptr;
     QAction* mmMakeChangesPermanent = nullptr;
+    QAction* mmHelpAbout = nullptr;
 
     // ---- results state added by results/ (keep it in this block) ----
     // BEGIN results state

@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <exception>
+#include <iostream>
 
 #include "app/Zavtestviewerform.h"
+#include "app/console_command_line.h"
 #include "app/user_messages.h"
 #include "assign/Zavassignform.h"
 #include "protocol/device_protocol.h"
@@ -28,6 +30,11 @@ public:
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    switch (ConsoleInfoRequested(argc, argv)) {
+        case ConsoleInfo::Help: std::cout << ConsoleUsage(); return 0;
+        case ConsoleInfo::Version: std::cout << ConsoleVersionLine() << '\n'; return 0;
+        case ConsoleInfo::None: break;
+    }
     ConsoleApplication app(argc, argv);
     // The name message boxes carry. Not set as the display name: Qt would append that to every
     // window title, and the main window's caption is exactly its own.

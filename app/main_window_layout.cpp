@@ -314,6 +314,9 @@ void TfrmMain::BuildMenu() {
     mmResetStatistics = mnuTables->addAction(QStringLiteral("&Reset Statistics"));
     mnuTables->addSeparator();
     mmMakeChangesPermanent = mnuTables->addAction(QStringLiteral("&Make Changes Permanent"));
+
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mmHelpAbout = mnuHelp->addAction(QStringLiteral("&About..."));
 }
 
 void TfrmMain::SetTabOrder() {

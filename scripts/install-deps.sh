@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the console, the simulator, the tests and scripts/test.sh need
 # (Clang for its Clang pass, clang-format for its format check), when missing; silent when
-# nothing is.
+# nothing is. Arguments name further packages a script needs (e.g. lintian for the package check).
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   tshark
+  "$@"
 )
 
 missing=()

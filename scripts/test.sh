@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting, then builds everything and runs every test: the Debug build (GCC), the
 # same tests under AddressSanitizer + UndefinedBehaviorSanitizer, the parts without Qt under
-# ThreadSanitizer, a Clang build, and a short run of every fuzz target. Warnings are errors in every pass. Installs missing Debian
+# ThreadSanitizer, the Debian package and its contents, a short run of every fuzz target, and a
+# Clang build. Warnings are errors in every pass. Installs missing Debian
 # packages first. The build trees are build/<preset> (see CMakePresets.json).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,6 +26,9 @@ run_preset() {
 run_preset debug
 run_preset asan
 run_preset tsan
+
+echo "== Debian package"
+scripts/package-check.sh "$root/build/package"
 
 echo "== fuzz targets (20 s each)"
 ZAV_FUZZ_BUILD="$root/build/fuzz" scripts/fuzz.sh 20

@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
         std::cout << sim::SimUsage();
         return 0;
     }
+    if (options.outcome == sim::ParsedOptions::Outcome::Version) {
+        std::cout << "zav-device-sim " ZAV_VERSION "\n";
+        return 0;
+    }
     if (options.outcome == sim::ParsedOptions::Outcome::Error) {
         std::cerr << "zav-device-sim: " << options.error << "\nTry 'zav-device-sim --help'.\n";
         return 2;

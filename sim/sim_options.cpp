@@ -174,6 +174,10 @@ ParsedOptions ParseSimOptions(const std::vector<std::string>& args) {
             result.outcome = ParsedOptions::Outcome::Help;
             return result;
         }
+        if (option == "--version") {
+            result.outcome = ParsedOptions::Outcome::Version;
+            return result;
+        }
         if (option == "--verbose" || option == "-v") {
             result.config.verbose = true;
             continue;
@@ -259,6 +263,7 @@ Other:
                        (for Wireshark with tools/wireshark/zav.lua); FILE is replaced
   --verbose            one line per request served
   --help               this text
+  --version            the version
 
 Numbers are decimal or 0x hexadecimal. Stops cleanly on SIGINT or SIGTERM.
 )";

@@ -9,7 +9,7 @@
 namespace sim {
 
 struct ParsedOptions {
-    enum class Outcome { Run, Help, Error };
+    enum class Outcome { Run, Help, Version, Error };
     Outcome outcome = Outcome::Run;
     SimConfig config;
     std::string error;  // for Outcome::Error: one line naming the option and what was wrong

@@ -136,6 +136,7 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates) {
           {"&Reset Statistics"},
           {"-"},
           {"&Make Changes Permanent"}}},
+        {Window().mnuHelp, "&Help", {{"&About..."}}},
     };
     for (const auto& m : menus) {
         SCOPED_TRACE(m.title);

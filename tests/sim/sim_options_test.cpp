@@ -129,4 +129,11 @@ TEST(SimOptionsTest, DevicesOfASiteDifferInAddressNodeLocationSeedAndStateFile) 
     EXPECT_EQ(single[0].location, "Test Bench");
 }
 
+TEST(SimOptionsTest, VersionIsAnsweredInsteadOfRunning) {
+    EXPECT_EQ(ParseSimOptions({"--version"}).outcome, ParsedOptions::Outcome::Version);
+    EXPECT_EQ(ParseSimOptions({"--units", "4", "--version", "--bogus"}).outcome,
+              ParsedOptions::Outcome::Version);
+    EXPECT_NE(sim::SimUsage().find("--version"), std::string::npos);
+}
+
 }  // namespace

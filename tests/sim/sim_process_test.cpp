@@ -194,4 +194,12 @@ TEST(SimProcessTest, HelpPrintsUsageAndExitsZero) {
     EXPECT_NE(sim.Output().find("Usage: zav-device-sim"), std::string::npos);
 }
 
+TEST(SimProcessTest, VersionPrintsTheProjectVersionAndExitsZero) {
+    SimProcess sim({"--version"});
+    EXPECT_FALSE(sim.Start(3000));  // no readiness line
+    EXPECT_TRUE(sim.WaitForExit(3000));
+    EXPECT_EQ(sim.ExitCode(), 0);
+    EXPECT_EQ(sim.Output(), "zav-device-sim " ZAV_VERSION "\n");
+}
+
 }  // namespace
