@@ -24,7 +24,7 @@ void TfrmMain::btnTestClick() {
     // Not sent (nobody would hear the reply): "Test" stays enabled. A QA run's handler carries
     // the run's number.
     const ReplyCallback handler =
-        QATestActive ? QAStartTestHandler() : Member<&TfrmMain::QueueTestReply>(this);
+        qa_.Active() ? QAStartTestHandler() : Member<&TfrmMain::QueueTestReply>(this);
     if (SendAndAwait(DeviceAddress, *request.command, payload, this, handler) == kNotSent) return;
     btnTest->setEnabled(false);
 }

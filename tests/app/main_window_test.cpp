@@ -243,15 +243,15 @@ TEST_F(MainWindowTest, ExitEndsTheEventLoopAtOnce) {
 
 TEST_F(MainWindowTest, TablesMenuShowsTheOtherWindows) {
     Window().mmEditZAVAssigns->trigger();
-    EXPECT_TRUE(frmZavAssign->isVisible());
+    EXPECT_TRUE(assign_->isVisible());
     Window().EditTestSchdules1->trigger();
-    EXPECT_TRUE(frmSchedules->isVisible());
+    EXPECT_TRUE(schedules_->isVisible());
 
     // Showing an open window again brings it forward; it is the same window.
-    TfrmZavAssign* before = frmZavAssign;
+    const int windowsBefore = QApplication::topLevelWidgets().size();
     Window().mmEditZAVAssigns->trigger();
-    EXPECT_EQ(frmZavAssign, before);
-    EXPECT_TRUE(frmZavAssign->isVisible());
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+    EXPECT_TRUE(assign_->isVisible());
     DrainRequests();
 }
 
@@ -259,21 +259,21 @@ TEST_F(MainWindowTest, ShowAssignmentsReplacesTheMemoAndLogsIt) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     Window().mmoResults->setPlainText("old report");
-    Window().LogFileName = dir.filePath("log.txt");
+    Window().Session().SetLogFileName(dir.filePath("log.txt"));
 
     Window().mmShowZAVAssigns->trigger();
 
     QStringList listing;
-    frmZavAssign->WriteAssignmentListing(listing);
+    assign_->WriteAssignmentListing(listing);
     ASSERT_FALSE(listing.isEmpty());
     EXPECT_EQ(Window().mmoResults->toPlainText(), listing.join('\n'));
-    QFile log(Window().LogFileName);
+    QFile log(Window().Session().LogFileName());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().startsWith(listing.first().toLatin1()));
 }
 
 TEST_F(MainWindowTest, ShowAssignmentsWithoutLogWritesNoFile) {
-    Window().LogFileName.clear();
+    Window().Session().SetLogFileName(QString());
     Window().mmShowZAVAssigns->trigger();
     EXPECT_TRUE(Window().mmoResults->toPlainText().startsWith("ZAV Assignments"));
 }
@@ -339,7 +339,6 @@ TEST(MainWindowStartup, RunsWhenTheTransportFailsToOpen) {
     SetTransportBackend(&kClosedNetwork);
     {
         TfrmMain window;
-        frmMain = &window;
         window.show();
         PumpEvents(20);
         EXPECT_LT(DeviceLinkHandle(), 0);
@@ -351,7 +350,6 @@ TEST(MainWindowStartup, RunsWhenTheTransportFailsToOpen) {
         EXPECT_TRUE(messages.Shown().empty());
         EXPECT_EQ(FramePoolFreeCount(), kFramePoolSize);
         EXPECT_EQ(PendingRequestCount(), 0);
-        frmMain = nullptr;
     }
     CloseDeviceLink();
     SetTransportBackend(nullptr);
