@@ -1,6 +1,8 @@
 // The main window: Device address and ping, manual tests, results, automatic updates, QA runs,
 // the result log, statistics, Device time. The shell (layout, menu, start-up, event routing,
-// address, ping) is implemented in app/; the tests-and-results handlers in results/.
+// address, ping) and the tests-and-results handlers are implemented in app/; the state of the
+// results, automatic updates and QA runs, with its rules, lives in results/ (ResultsSession,
+// QaRun), owned by this window. The other windows reach it only through DeviceContext.
 //
 // Event routing (all in eventFilter, installed application-wide at creation):
 // - focus leaving edIpAddr / edUpdatePeriod / edNumTests runs its ...Exit handler (not when the
@@ -222,7 +224,7 @@ private:
     void BuildMenu();
     void SetTabOrder();
     void ConnectShellHandlers();
-    // Wires the tests-and-results controls to their handlers; defined in results/.
+    // Wires the tests-and-results controls to their handlers (connect_results.cpp).
     void ConnectResultsHandlers();
     // ResultsSessionView
     void ShowMissedCount(int count) override;

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "protocol/transport_binding.h"
+#include "results/timings.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST_F(MainWindowTest, StartsWithTitleSizeAndControlTexts) {
     EXPECT_EQ(w.edNumTests->toolTip(), "Number of cycles for QA Test to run");
     EXPECT_EQ(w.edUpdatePeriod->toolTip(), "Interval between auto updates/QA Test cycles");
     EXPECT_FALSE(w.tmrUpdate->isActive());
-    EXPECT_EQ(w.tmrUpdate->interval(), 1000);
+    EXPECT_EQ(w.tmrUpdate->interval(), kUpdateTickMs);
     EXPECT_EQ(w.SetMode, 0);
 }
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "results/timings.h"
 #include "tests/e2e/console_with_device.h"
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(ResultsEndToEnd, DroppedReplyToATimerRequestShowsNoMessage) {
     // The transport's time-out ends the request; its failure is not shown.
     ASSERT_TRUE(WaitUntil([&] { return !main_->Session().Pending(); }, kReplyTimeoutMs + 3000));
     EXPECT_TRUE(messages_.Shown().empty()) << messages_.LastText().toStdString();
-    EXPECT_EQ(main_->Session().Countdown(), 60);
+    EXPECT_EQ(main_->Session().Countdown(), kDefaultUpdatePeriodSeconds);
     EXPECT_TRUE(main_->btnTestResults->isEnabled());
     EXPECT_EQ(main_->mmoResults->toPlainText(), "previous report");
 }

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QPalette>
 
+#include "results/timings.h"
 #include "tests/results/results_window.h"
 
 namespace {
@@ -38,9 +39,9 @@ TEST_F(AutoUpdate, FirstRequestOneTickAfterTickingThenOnePeriodFromRequestToRequ
     EXPECT_FALSE(window->Session().Pending());
     EXPECT_EQ(window->Session().Countdown(), 58);
     EXPECT_EQ(window->lblQATest->text(), "Updating Scheduled Test Results in 58 sec");
-    Tick(57);
+    Tick(kDefaultUpdatePeriodSeconds - 3);
     EXPECT_EQ(Reads(), 1u);
-    Tick();  // 60 ticks after the first request
+    Tick();  // one period (60 ticks) after the first request
     EXPECT_EQ(Reads(), 2u);
     EXPECT_TRUE(messages.Shown().empty());
 
@@ -83,27 +84,27 @@ TEST_F(AutoUpdate, DeviceStillTestingIsAskedAgainEveryFiveSeconds) {
     TurnOn();
     Tick();
     Reply(Answer(0x8003));
-    EXPECT_EQ(window->Session().Countdown(), 5);
-    Tick(4);
+    EXPECT_EQ(window->Session().Countdown(), kTestActiveRetrySeconds);
+    Tick(kTestActiveRetrySeconds - 1);
     EXPECT_EQ(Reads(), 1u);
     Tick();
     ASSERT_EQ(Reads(), 2u);
     Reply(Answer(3));
-    EXPECT_EQ(window->Session().Countdown(), 60);
+    EXPECT_EQ(window->Session().Countdown(), kDefaultUpdatePeriodSeconds);
 }
 
 TEST_F(AutoUpdate, WatchdogFailsAnUnansweredRequestOnceAndSilently) {
     TurnOn();
     Tick();
     ASSERT_EQ(Reads(), 1u);
-    Tick(5);  // countdown -5: no answer yet, not even the transport's time-out
+    Tick(-kWatchdogLimit);  // countdown -5: no answer yet, not even the transport's time-out
     EXPECT_TRUE(window->Session().Pending());
     EXPECT_EQ(window->Session().MissedCount(), 0);
     Tick();  // -6
     EXPECT_FALSE(window->Session().Pending());
     EXPECT_EQ(window->Session().MissedCount(), 1);
     EXPECT_EQ(window->lblMissed->text(), "1");
-    EXPECT_EQ(window->Session().Countdown(), 60);
+    EXPECT_EQ(window->Session().Countdown(), kDefaultUpdatePeriodSeconds);
     EXPECT_TRUE(window->btnTestResults->isEnabled());
     EXPECT_TRUE(messages.Shown().empty());
     // The transport's time-out coming afterwards finds nothing waiting.
@@ -118,7 +119,7 @@ TEST_F(AutoUpdate, WatchdogGivesUpOnTheOutstandingPageOfATimedResultSet) {
     Tick();
     Reply(Answer(), 0x80);  // more records follow
     ASSERT_EQ(Reads(), 2u);
-    Tick(6);  // the second page is not answered: failed at -6
+    Tick(-kWatchdogLimit + 1);  // the second page is not answered: failed at -6
     EXPECT_FALSE(window->Session().Pending());
     EXPECT_EQ(window->Session().MissedCount(), 1);
     EXPECT_TRUE(window->btnTestResults->isEnabled());
@@ -132,7 +133,7 @@ TEST_F(AutoUpdate, FailuresOfTimerRequestsAreNotShown) {
     TurnOn();
     Tick();
     NoReply();
-    EXPECT_EQ(window->Session().Countdown(), 60);
+    EXPECT_EQ(window->Session().Countdown(), kDefaultUpdatePeriodSeconds);
     Tick(60);
     ReplyStatus(4);
     EXPECT_TRUE(messages.Shown().empty());
@@ -211,13 +212,13 @@ TEST_F(AutoUpdate, PeriodFieldCommitsOnlyEditedIntegers) {
 }
 
 TEST_F(AutoUpdate, StartupDefaultsTakeEffect) {
-    EXPECT_EQ(window->Session().UpdatePeriod(), 60);
-    EXPECT_EQ(window->Qa().Cycles(), 60);
+    EXPECT_EQ(window->Session().UpdatePeriod(), kDefaultUpdatePeriodSeconds);
+    EXPECT_EQ(window->Qa().Cycles(), kDefaultQaCycles);
     EXPECT_EQ(window->edNumTests->text(), "60");
     window->edNumTests->setText("x");
     window->edNumTests->setModified(true);
     EXPECT_TRUE(window->edNumTestsKeyPress(Qt::Key_Enter));
-    EXPECT_EQ(window->Qa().Cycles(), 60);
+    EXPECT_EQ(window->Qa().Cycles(), kDefaultQaCycles);
     EXPECT_EQ(window->edNumTests->text(), "60");
 }
 

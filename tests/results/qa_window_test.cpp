@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "assign/Zavassignform.h"
+#include "results/timings.h"
 #include "tests/results/results_window.h"
 #include "tests/support/wire_windows.h"
 
@@ -282,7 +283,7 @@ TEST_F(QaRun, MissingStartTestRepliesAreRetriedThreeTimes) {
     ExpectRunning();
     Reply({9, 0});
     EXPECT_TRUE(window->tmrUpdate->isActive());
-    EXPECT_EQ(window->Qa().RetryCount(), 3);
+    EXPECT_EQ(window->Qa().RetryCount(), kQaMaxRetries);
     ExpectRunning();
     // Retries are counted afresh for the next results.
     TickToRead();
@@ -361,7 +362,7 @@ TEST_F(QaRun, ResultsRetriesRepeatTheSamePageAndCarryOn) {
 TEST_F(QaRun, WatchdogGivesUpOnAnUnansweredReadAndTheRunRetries) {
     StartAndQueueFirstTest();
     TickToRead();
-    Tick(5);
+    Tick(-kWatchdogLimit);
     EXPECT_EQ(Sent(kRead), 1u);
     Tick();  // countdown -6: the watchdog fails the request, the run sends it again
     EXPECT_EQ(Sent(kRead), 2u);
@@ -369,7 +370,7 @@ TEST_F(QaRun, WatchdogGivesUpOnAnUnansweredReadAndTheRunRetries) {
     EXPECT_TRUE(window->Session().Pending());
     EXPECT_EQ(window->Qa().RetryCount(), 1);
     // The repeat gets the watchdog's whole span again.
-    Tick(6);
+    Tick(-kWatchdogLimit + 1);
     EXPECT_EQ(Sent(kRead), 3u);
     AnswerResults(1, {Unit(1)});
     ExpectRunning();
@@ -386,9 +387,9 @@ TEST_F(QaRun, DeviceStillTestingIsAskedAgainAfterFiveSeconds) {
     EXPECT_FALSE(window->lblTestActive->isHidden());
     EXPECT_EQ(MemoLines(), report) << "nothing printed while the Device tests";
     EXPECT_FALSE(window->btnTestResults->isEnabled());
-    EXPECT_EQ(window->Session().Countdown(), 5);
+    EXPECT_EQ(window->Session().Countdown(), kTestActiveRetrySeconds);
     EXPECT_EQ(window->lblQATest->text(), "Updating QA Test Results in 5 sec");
-    Tick(4);
+    Tick(kTestActiveRetrySeconds - 1);
     EXPECT_EQ(Sent(kRead), 2u);
     Tick();
     EXPECT_EQ(Sent(kRead), 3u);

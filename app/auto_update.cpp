@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "app/Zavtestviewerform.h"
-#include "results/window_helpers.h"
+#include "app/window_helpers.h"
 
 void TfrmMain::cbxAutoUpdateClick() {
     if (cbxAutoUpdate->isChecked()) {

@@ -11,7 +11,7 @@
 #include "core/results/device_requests.h"
 #include "core/results/results_report.h"
 #include "protocol/device_request.h"
-#include "results/window_helpers.h"
+#include "app/window_helpers.h"
 
 void TfrmMain::btnTestResultsClick() { StartResultSet(); }
 

@@ -8,7 +8,7 @@
 #include "app/user_messages.h"
 #include "core/results/device_requests.h"
 #include "protocol/device_request.h"
-#include "results/window_helpers.h"
+#include "app/window_helpers.h"
 
 // Focus reaches a button before its click, so the click sees the mode of the button pressed.
 void TfrmMain::btnTestEnter() { SetMode = 0; }

@@ -28,7 +28,7 @@
 #include "core/results/device_requests.h"
 #include "core/results/qa_report.h"
 #include "protocol/device_request.h"
-#include "results/window_helpers.h"
+#include "app/window_helpers.h"
 
 namespace {
 
