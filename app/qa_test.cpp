@@ -1,8 +1,9 @@
 // QA test runs: a fixed number of test-and-read cycles. A run resets the Device's results, then
 // repeats: start a test, wait one update period (the update timer counts it down), read the
 // results and print the per-module report, until the Device has run the run's number of tests.
-// The run's state and counting rules are in QaRun (results/qa_run.h), the window owns one. There is no
-// thread of its own: the reply handlers and the one-second timer drive it on the window thread.
+// The run's state and counting rules are in QaRun (results/qa_run.h), owned by the window. There
+// is no thread of its own: the reply handlers and the one-second timer drive it on the window
+// thread.
 //
 // Requests are never cancelled. A reply that arrives after the run was stopped only gives back
 // the control its request held: it neither starts a test, nor restarts the timer, nor touches the

@@ -41,7 +41,8 @@ void TfrmMain::TestResultsReply(const DeviceReply& reply) {
     // Failures of a timer-driven request (Pending) are not shown; its bookkeeping absorbs
     // them.
     if (const auto failure = ReplyFailureOf(reply)) {
-        if (!session_.Pending()) ShowMessageAt(this, failure->kind, failure->text, kButtonOk, 100, 50);
+        if (!session_.Pending())
+            ShowMessageAt(this, failure->kind, failure->text, kButtonOk, 100, 50);
     } else {
         const ResultsPage page =
             ParseResultsPage(reply.payload.data(), static_cast<int>(reply.payload.size()));

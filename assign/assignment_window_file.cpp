@@ -56,7 +56,8 @@ bool TfrmZavAssign::LoadAssignmentFile(const QString& path) {
     }
 
     int changes = 0;
-    if (const std::optional<DeviceIdentityText> device = ReadDeviceIdentity(root); device && device_)
+    if (const std::optional<DeviceIdentityText> device = ReadDeviceIdentity(root);
+        device && device_)
         changes = device_->ApplyIdentity(QString::fromStdString(device->address),
                                          QString::fromStdString(device->location));
 

@@ -334,7 +334,8 @@ TEST_F(QaRun, DeviceFailuresEndTheRunWithTheirLine) {
         EXPECT_FALSE(window->Session().Pending());
         ExpectIdle();
         // Results retries are not counted as missed; start-test retries are.
-        EXPECT_EQ(window->Session().MissedCount(), !c.atRead ? static_cast<int>(c.requestsAfter) : 0);
+        EXPECT_EQ(window->Session().MissedCount(),
+                  !c.atRead ? static_cast<int>(c.requestsAfter) : 0);
         // Nothing more happens afterwards.
         TimerTicks(20);
         EXPECT_EQ(link.Requests().size(), sent + c.requestsAfter);

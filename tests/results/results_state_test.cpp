@@ -77,7 +77,7 @@ TEST(ResultsSessionLog, ModeDecidesWhichSetsAreLogged) {
         int faults;
         bool logged;
     } cases[] = {
-        {Mode::Off, 0, false},        {Mode::Off, 2, false},  {Mode::All, 0, true},
+        {Mode::Off, 0, false},        {Mode::Off, 2, false},       {Mode::All, 0, true},
         {Mode::FaultsOnly, 0, false}, {Mode::FaultsOnly, 1, true},
     };
     for (const auto& c : cases) {
