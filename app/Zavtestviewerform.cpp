@@ -13,17 +13,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 #include "app/about_box.h"
 #include "app/frame_bridge.h"
+#include "app/ip_address.h"
 #include "app/local_node_id.h"
-#include "assign/Zavassignform.h"
-#include "schedules/Zavscheduleform.h"
-
-TfrmMain* frmMain = nullptr;
+#include "assign/assignment_access.h"
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
-    if (frmMain == nullptr) frmMain = this;
     resize(725, 500);
     setMinimumSize(330, 220);
     BuildLayout();
@@ -39,7 +37,23 @@ TfrmMain::~TfrmMain() {
     // Frames still on their way are released by FrameEvent when Qt drops this window's queue.
     SetFrameEventTarget(nullptr);
     qApp->removeEventFilter(this);
-    if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::SetAssignmentWindow(QWidget* window, AssignmentAccess* assignments) {
+    assignWindow_ = window;
+    assignments_ = assignments;
+}
+
+void TfrmMain::SetScheduleWindow(QWidget* window) { scheduleWindow_ = window; }
+
+AssignmentAccess* TfrmMain::Assignments() const {
+    return assignWindow_ != nullptr ? assignments_ : nullptr;
+}
+
+QString TfrmMain::AddressText() const { return FormatIpAddress(DeviceAddress); }
+
+void TfrmMain::SetAddressChangedHandler(std::function<void()> handler) {
+    addressChanged_ = std::move(handler);
 }
 
 void TfrmMain::FormCreate() {
@@ -113,17 +127,18 @@ void ShowAndRaise(QWidget* window) {
 
 }  // namespace
 
-void TfrmMain::mmEditZAVAssignsClick() { ShowAndRaise(frmZavAssign); }
+void TfrmMain::mmEditZAVAssignsClick() { ShowAndRaise(assignWindow_); }
 
-void TfrmMain::EditTestSchdules1Click() { ShowAndRaise(frmSchedules); }
+void TfrmMain::EditTestSchdules1Click() { ShowAndRaise(scheduleWindow_); }
 
 void TfrmMain::mmShowZAVAssignsClick() {
     mmoResults->clear();
-    if (frmZavAssign == nullptr) return;
+    const AssignmentAccess* assignments = Assignments();
+    if (assignments == nullptr) return;
     QStringList lines;
-    frmZavAssign->WriteAssignmentListing(lines);
+    assignments->WriteAssignmentListing(lines);
     mmoResults->setPlainText(lines.join(QLatin1Char('\n')));
-    if (!LogFileName.isEmpty()) AppendResultsToLog();
+    if (session_.Logging()) AppendResultsToLog();
 }
 
 // ---- event routing ----

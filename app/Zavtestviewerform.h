@@ -1,6 +1,8 @@
 // The main window: Device address and ping, manual tests, results, automatic updates, QA runs,
 // the result log, statistics, Device time. The shell (layout, menu, start-up, event routing,
-// address, ping) is implemented in app/; the tests-and-results handlers in results/.
+// address, ping) and the tests-and-results handlers are implemented in app/; the state of the
+// results, automatic updates and QA runs, with its rules, lives in results/ (ResultsSession,
+// QaRun), owned by this window. The other windows reach it only through DeviceContext.
 //
 // Event routing (all in eventFilter, installed application-wide at creation):
 // - focus leaving edIpAddr / edUpdatePeriod / edNumTests runs its ...Exit handler (not when the
@@ -16,13 +18,18 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
-#include "core/results/result_stats.h"
+#include "app/device_context.h"
+
 #include "protocol/device_protocol.h"
 #include "protocol/device_request.h"
+#include "results/qa_run.h"
+#include "results/results_session.h"
 
 class QAction;
 class QCheckBox;
@@ -38,15 +45,33 @@ class QCloseEvent;
 class QKeyEvent;
 class QMouseEvent;
 
-class TfrmMain : public QMainWindow {
+class AssignmentAccess;
+
+class TfrmMain : public QMainWindow, public DeviceContext, private ResultsSessionView {
     Q_OBJECT
 
 public:
-    // Runs FormCreate; sets frmMain to this window when it is still null.
+    // Runs FormCreate.
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     static constexpr const char* kTitle = "ZAV Test Viewer - v2.9";
+
+    // ---- the other windows, handed over by main.cpp ----
+    // The assignment window and its table; the table is used only while the window exists.
+    void SetAssignmentWindow(QWidget* window, AssignmentAccess* assignments);
+    void SetScheduleWindow(QWidget* window);
+    // The assignment table, or nullptr when there is none.
+    AssignmentAccess* Assignments() const;
+
+    // ---- DeviceContext ----
+    DeviceAddr Address() const override { return DeviceAddress; }
+    QString AddressText() const override;
+    QString Location() const override { return DeviceLocation; }
+    int ApplyIdentity(const QString& addressText, const QString& locationText) override {
+        return ApplyDeviceIdentity(addressText, locationText);
+    }
+    void SetAddressChangedHandler(std::function<void()> handler) override;
 
     // ---- Device address, identity and ping ----
     DeviceAddr DeviceAddress = 0;
@@ -74,41 +99,32 @@ public:
     void cbxChanSelect();
     void btnTestClick();
 
+    // ---- results, automatic updates, log and statistics: the state and its rules ----
+    ResultsSession& Session() { return session_; }
+    // ---- QA test cycles: the run's state ----
+    QaRun& Qa() { return qa_; }
+
     // ---- results ----
-    std::uint8_t ResultFilter[6] = {};  // word 0, ResultStartIndex, channel, branch
-    int ResultFilterLength = 4;
-    std::uint16_t LastResultsTransaction = 0;
-    std::uint16_t ResultStartIndex() const;
-    void SetResultStartIndex(std::uint16_t index);
     void btnTestResultsClick();
     std::uint16_t RequestResults();
     void btnFlushResultsClick();
 
     // ---- automatic updates ----
-    int UpdatePeriod = 60;
-    int UpdateCountdown = 0;
-    bool ResultsPending = false;
-    int MissedCount = 0;
     void cbxAutoUpdateClick();
     void edUpdatePeriodExit();
     bool edUpdatePeriodKeyPress(int key);
     void tmrUpdateTimer();
-    void ShowCountdown(int n);
+    void ShowCountdown(int n) override;
     void ShowDebugCounters();
-    void CountMissed(bool reset);
     void FormMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
     // ---- QA test cycles ----
-    bool QATestActive = false;
-    int QACycles = 60;
-    int RetryCount = 0;
     void btnStartQATClick(QObject* sender);
     void StopQATest();
     void edNumTestsExit();
     bool edNumTestsKeyPress(int key);
 
     // ---- result log ----
-    QString LogFileName;
     void mmFileOpenLogClick();
     void mmFileStopLogClick();
     void mmFileLogAllClick();
@@ -116,7 +132,6 @@ public:
     void AppendResultsToLog();
 
     // ---- statistics ----
-    ResultStatistics Stats;
     void mmTrackStatisticsClick();
     void mmResetStatisticsClick();
     void ResetStatistics();
@@ -176,11 +191,7 @@ public:
     QAction* mmMakeChangesPermanent = nullptr;
     QAction* mmHelpAbout = nullptr;
 
-    // ---- results state added by results/ (keep it in this block) ----
-    // BEGIN results state
-    // Faults (unfiltered code 3 and up) over every page of the result set being read, so that
-    // "Log Faults Only" sees a fault on any page, not only on the last.
-    int ResultSetFaults = 0;
+    // ---- results handlers' entry points ----
     // Local date and time for "Set Time": the PC's clock unless a test installs its own.
     struct LocalDateTime {
         int year, month, day, hour, minute, second;
@@ -194,18 +205,16 @@ public:
     void TestResultsReply(const DeviceReply& reply);
     void QueueTestReply(const DeviceReply& reply);
     void MakePermanentReply(const DeviceReply& reply);
-    // End of a timer-driven results request (reply, failure or none sent): the next countdown
-    // and ResultsPending cleared. Does nothing unless ResultsPending is set.
+    // End of a timer-driven results request (reply, failure or none sent); see
+    // ResultsSession::FinishTimedRequest.
     void FinishTimedRequest();
     // Requests are never cancelled, so a reply (or time-out) of a stopped run can arrive after
-    // "Start Test" began the next one. Each start numbers its run; the run's reply handlers
-    // carry the number, and a reply of an earlier run neither moves the current run on nor
-    // touches the controls its requests hold.
-    std::uint32_t QARunNumber = 0;
+    // "Start Test" began the next one. The run's reply handlers carry its number, and a reply
+    // of an earlier run neither moves the current run on nor touches the controls its requests
+    // hold.
     // Reply handlers of the current run's start-test and read-results requests.
     ReplyCallback QAStartTestHandler();
     ReplyCallback QAResultsHandler();
-    // END results state
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -218,8 +227,10 @@ private:
     void BuildMenu();
     void SetTabOrder();
     void ConnectShellHandlers();
-    // Wires the tests-and-results controls to their handlers; defined in results/.
+    // Wires the tests-and-results controls to their handlers (connect_results.cpp).
     void ConnectResultsHandlers();
+    // ResultsSessionView
+    void ShowMissedCount(int count) override;
     bool RouteFocusEvent(QObject* watched, QEvent* event);
     bool RouteKeyPress(QObject* watched, QKeyEvent* event);
     bool RouteMouseRelease(QObject* watched, QMouseEvent* event);
@@ -228,6 +239,10 @@ private:
     // release on the window itself.
     QList<QWidget*> backgroundWidgets_;
     bool shown_ = false;
+    QPointer<QWidget> assignWindow_;
+    AssignmentAccess* assignments_ = nullptr;
+    QPointer<QWidget> scheduleWindow_;
+    std::function<void()> addressChanged_;
+    QaRun qa_;
+    ResultsSession session_{*this};
 };
-
-extern TfrmMain* frmMain;

@@ -9,7 +9,6 @@
 #include "app/ping_report.h"
 #include "app/user_messages.h"
 #include "protocol/device_request.h"
-#include "assign/Zavassignform.h"
 
 void TfrmMain::UpdateCaption(const QString& location) {
     setWindowTitle(location.isEmpty() ? QString::fromLatin1(kTitle)
@@ -23,7 +22,7 @@ void TfrmMain::edIpAddrExit() {
     const DeviceAddr address = ParseIpAddress(edIpAddr->displayText());
     if (address != DeviceAddress) {
         DeviceAddress = address;
-        if (frmZavAssign != nullptr) frmZavAssign->SetSynced(false);
+        if (addressChanged_) addressChanged_();
         DeviceLocation.clear();
         UpdateCaption(DeviceLocation);
     }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QPointer>
 #include <exception>
 #include <iostream>
 
@@ -27,6 +28,18 @@ public:
     }
 };
 
+// Hands each window what it needs of the others.
+void WireWindows(TfrmMain& main, TfrmZavAssign& assign, TfrmSchedules& schedules) {
+    main.SetAssignmentWindow(&assign, &assign);
+    main.SetScheduleWindow(&schedules);
+    main.SetAddressChangedHandler([window = QPointer<TfrmZavAssign>(&assign)] {
+        if (window != nullptr) window->SetSynced(false);
+    });
+    assign.SetDevice(&main);
+    assign.SetCentreOn(&main);
+    schedules.SetDevice(&main);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -41,13 +54,17 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("ZAV Test Viewer"));
 
     int result = 0;
+    TfrmMain* mainWindow = nullptr;
+    TfrmZavAssign* assignWindow = nullptr;
+    TfrmSchedules* scheduleWindow = nullptr;
     try {
         // Created in this order and kept for the whole run; the first is the main window.
-        frmMain = new TfrmMain;
-        frmZavAssign = new TfrmZavAssign;
-        frmSchedules = new TfrmSchedules;
+        mainWindow = new TfrmMain;
+        assignWindow = new TfrmZavAssign;
+        scheduleWindow = new TfrmSchedules;
+        WireWindows(*mainWindow, *assignWindow, *scheduleWindow);
 
-        frmMain->show();
+        mainWindow->show();
         result = QApplication::exec();
     } catch (...) {
         // Escaped window creation or the event loop itself: shown, then the program ends.
@@ -57,8 +74,8 @@ int main(int argc, char* argv[]) {
     // Exit abandons pending requests; closing the link here only stops the transport's thread
     // before the process tears down, so no completion runs into windows being destroyed.
     CloseDeviceLink();
-    delete frmSchedules;
-    delete frmZavAssign;
-    delete frmMain;
+    delete scheduleWindow;
+    delete assignWindow;
+    delete mainWindow;
     return result;
 }

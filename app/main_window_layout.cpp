@@ -23,6 +23,7 @@
 #include "app/Zavtestviewerform.h"
 #include "app/flow_layout.h"
 #include "app/horizontal_scroll_area.h"
+#include "results/timings.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ void TfrmMain::BuildLayout() {
             btnStartQAT->fontMetrics().horizontalAdvance(QStringLiteral("Start Test")) + 20);
         btnStartQAT->setToolTip(QStringLiteral("Start Quality Assurance Test"));
         auto* cyclesLabel = new QLabel(QStringLiteral("Test Cycles"), gbxQATest);
-        edNumTests = new QLineEdit(QStringLiteral("60"), gbxQATest);
+        edNumTests = new QLineEdit(QString::number(kDefaultQaCycles), gbxQATest);
         edNumTests->setToolTip(QStringLiteral("Number of cycles for QA Test to run"));
         FitEditTo(edNumTests, QStringLiteral("00000"));
         cyclesLabel->setBuddy(edNumTests);
@@ -244,7 +245,7 @@ void TfrmMain::BuildLayout() {
         trio->setContentsMargins(0, 0, 0, 0);
         trio->setSpacing(kSpacing);
         cbxAutoUpdate = new QCheckBox(QStringLiteral("Auto Update"), autoUpdate);
-        edUpdatePeriod = new QLineEdit(QStringLiteral("60"), autoUpdate);
+        edUpdatePeriod = new QLineEdit(QString::number(kDefaultUpdatePeriodSeconds), autoUpdate);
         edUpdatePeriod->setToolTip(QStringLiteral("Interval between auto updates/QA Test cycles"));
         FitEditTo(edUpdatePeriod, QStringLiteral("0000"));
         auto* secLabel = new QLabel(QStringLiteral("sec"), autoUpdate);
@@ -281,7 +282,7 @@ void TfrmMain::BuildLayout() {
     outer->setWidget(central);
 
     tmrUpdate = new QTimer(this);
-    tmrUpdate->setInterval(1000);
+    tmrUpdate->setInterval(kUpdateTickMs);
 
     // A release on these counts as a release on the window (its form background).
     backgroundWidgets_ = {this, outer->viewport(), central, topRow, topStrip->viewport()};

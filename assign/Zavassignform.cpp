@@ -13,13 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Zavtestviewerform.h"
 #include "assign/assignment_grid.h"
 #include "core/assign/assignment_checks.h"
 #include "core/assign/assignment_listing.h"
 #include "protocol/device_request.h"
-
-TfrmZavAssign* frmZavAssign = nullptr;
 
 namespace {
 
@@ -304,9 +301,9 @@ QString TfrmZavAssign::CellText(int column, int row) const {
 void TfrmZavAssign::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
-    if (!centred_ && frmMain && frmMain != static_cast<QWidget*>(this)) {
+    if (!centred_ && centreOn_ != nullptr && centreOn_ != static_cast<QWidget*>(this)) {
         centred_ = true;
-        const QPoint centre = frmMain->frameGeometry().center();
+        const QPoint centre = centreOn_->frameGeometry().center();
         move(centre.x() - frameGeometry().width() / 2, centre.y() - frameGeometry().height() / 2);
     }
     FormShow();

@@ -1,15 +1,18 @@
 // The ZAV assignment window: the Device's assignment table in an editable grid, its checks and
 // sorting, transfers to and from the Device, the text listing and the XML file.
 //
-// One instance (frmZavAssign) lives for the whole run; hiding it loses nothing. Everything runs on
+// One instance lives for the whole run; hiding it loses nothing. Everything runs on
 // the window thread, the transfer reply handlers included.
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
 
+#include "app/device_context.h"
 #include "app/user_messages.h"
+#include "assign/assignment_access.h"
 #include "core/assign/assignment_table.h"
 #include "core/assign/assignment_transfer.h"
 #include "protocol/device_protocol.h"
@@ -23,21 +26,24 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
-class TfrmZavAssign : public QWidget {
+class TfrmZavAssign : public QWidget, public AssignmentAccess {
     Q_OBJECT
 
 public:
     explicit TfrmZavAssign(QWidget* parent = nullptr);
     ~TfrmZavAssign() override;
 
-    // ---- what other windows call ----
-    // Whether the table in memory is known to match the Device's.
-    void SetSynced(bool synced);
-    bool IsSynced() const;
-    // The first record of the used slots on this channel and branch; nullptr when none.
-    const AssignmentRecord* FindAssignment(int channel, int branch) const;
-    // Appends the table's text listing to lines.
-    void WriteAssignmentListing(QStringList& lines) const;
+    // The Device the table belongs to (transfers go to it, the file carries its identity);
+    // without one, address 0 and no identity.
+    void SetDevice(DeviceContext* device) { device_ = device; }
+    // The window this one is centred on when first shown.
+    void SetCentreOn(QWidget* window) { centreOn_ = window; }
+
+    // ---- AssignmentAccess ----
+    void SetSynced(bool synced) override;
+    bool IsSynced() const override;
+    const AssignmentRecord* FindAssignment(int channel, int branch) const override;
+    void WriteAssignmentListing(QStringList& lines) const override;
 
     // ---- table and grid ----
     AssignmentTable Table;
@@ -116,6 +122,10 @@ private:
     bool LoadAssignmentFile(const QString& path);
     void SaveAssignmentFile(const QString& path);
 
+    DeviceAddr CurrentDevice() const { return device_ != nullptr ? device_->Address() : 0; }
+
+    DeviceContext* device_ = nullptr;
+    QPointer<QWidget> centreOn_;
     AssignmentGrid* grid_ = nullptr;
     int editRow_ = 0;
     int editColumn_ = 0;
@@ -127,5 +137,3 @@ private:
     UploadState upload_;
     DownloadState download_;
 };
-
-extern TfrmZavAssign* frmZavAssign;

@@ -2,8 +2,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/Zavtestviewerform.h"
-#include "app/ip_address.h"
 #include "assign/Zavassignform.h"
 #include "core/assign/assignment_xml.h"
 #include "core/assign/atomic_file.h"
@@ -66,9 +64,10 @@ bool TfrmZavAssign::LoadAssignmentFile(const QString& path) {
     }
 
     int changes = 0;
-    if (const std::optional<DeviceIdentityText> device = ReadDeviceIdentity(root); device && frmMain)
-        changes = frmMain->ApplyDeviceIdentity(QString::fromStdString(device->address),
-                                               QString::fromStdString(device->location));
+    if (const std::optional<DeviceIdentityText> device = ReadDeviceIdentity(root);
+        device && device_)
+        changes = device_->ApplyIdentity(QString::fromStdString(device->address),
+                                         QString::fromStdString(device->location));
 
     ResetRecords();
     ResetDescriptions();
@@ -105,9 +104,8 @@ void TfrmZavAssign::btnSaveFileClick() {
 
 void TfrmZavAssign::SaveAssignmentFile(const QString& path) {
     DeviceIdentityText device;
-    if (frmMain)
-        device = {FormatIpAddress(frmMain->DeviceAddress).toStdString(),
-                  frmMain->DeviceLocation.toStdString()};
+    if (device_)
+        device = {device_->AddressText().toStdString(), device_->Location().toStdString()};
     bool saved = false;
     try {
         saved = WriteFileAtomically(QFile::encodeName(path).toStdString(),

@@ -2,7 +2,6 @@
 // for the next, with the buttons of both group boxes disabled until the transfer ends.
 #include <QCheckBox>
 
-#include "app/Zavtestviewerform.h"
 #include "app/device_reply_messages.h"
 #include "assign/Zavassignform.h"
 #include "protocol/device_request.h"
@@ -11,8 +10,6 @@ namespace {
 
 constexpr int kMessageLeft = 100;
 constexpr int kMessageUp = 50;
-
-DeviceAddr CurrentDevice() { return frmMain ? frmMain->DeviceAddress : 0; }
 
 }  // namespace
 

@@ -14,10 +14,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
-#include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
-
-TfrmSchedules* frmSchedules = nullptr;
 
 namespace {
 
@@ -97,7 +94,7 @@ ScheduleRecord* TfrmSchedules::CurrentRecord() {
 }
 
 DeviceAddr TfrmSchedules::ScheduleDeviceAddress() const {
-    return frmMain ? frmMain->DeviceAddress : 0;
+    return device_ != nullptr ? device_->Address() : 0;
 }
 
 // ---------------------------------------------------------------- showing and closing

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/device_context.h"
 #include "schedules/schedule_loader.h"
 
 class QCheckBox;
@@ -26,6 +27,9 @@ public:
 
     static constexpr const char* kTitle = "Auto Test Schedules";
     static constexpr int kRememberedSequenceAtStart = 8;
+
+    // The Device whose schedules are edited; without one, address 0.
+    void SetDevice(const DeviceContext* device) { device_ = device; }
 
     // ---- event handlers ----
     void FormShow();
@@ -132,6 +136,7 @@ private:
     void ScheduleTableLoaded(int tableBytes) override;
     void ScheduleRecordReloaded(int offset, int count) override;
 
+    const DeviceContext* device_ = nullptr;
     ScheduleLoader loader_;
     int recordIndex_ = -1;
     int listIndex_ = -1;
@@ -144,5 +149,3 @@ private:
     // of another record only when that record was not edited meanwhile.
     bool editedSinceReload_ = false;
 };
-
-extern TfrmSchedules* frmSchedules;

@@ -75,20 +75,20 @@ TEST_F(AddressFieldTest, WindowDeactivationDoesNotApply) {
 
 TEST_F(AddressFieldTest, NewAddressClearsLocationAndMarksAssignmentsNotSynced) {
     Window().ApplyDeviceIdentity("127.0.0.1", "Hall 3");
-    frmZavAssign->SetSynced(true);
+    assign_->SetSynced(true);
 
     // Same address, other spelling: only the field's formatting changes.
     Type(Window().edIpAddr, "127.000.000.001");
     LeaveField(Window().edIpAddr);
     EXPECT_EQ(Window().windowTitle(), "ZAV Test Viewer - v2.9 - Hall 3");
-    EXPECT_TRUE(frmZavAssign->IsSynced());
+    EXPECT_TRUE(assign_->IsSynced());
     EXPECT_EQ(Window().edIpAddr->displayText(), "127.0  .0  .1  ");
 
     Type(Window().edIpAddr, "127.0.0.2");
     LeaveField(Window().edIpAddr);
     EXPECT_EQ(Window().windowTitle(), "ZAV Test Viewer - v2.9");
     EXPECT_TRUE(Window().DeviceLocation.isEmpty());
-    EXPECT_FALSE(frmZavAssign->IsSynced());
+    EXPECT_FALSE(assign_->IsSynced());
 }
 
 TEST_F(AddressFieldTest, ApplyDeviceIdentityReportsWhatChanged) {
@@ -115,7 +115,8 @@ TEST_F(AddressFieldTest, ApplyDeviceIdentityReportsWhatChanged) {
 }
 
 TEST_F(AddressFieldTest, WorksWithoutAnAssignmentWindow) {
-    frmZavAssign = nullptr;
+    Window().SetAssignmentWindow(nullptr, nullptr);
+    Window().SetAddressChangedHandler({});
     Type(Window().edIpAddr, "10.2.3.4");
     LeaveField(Window().edIpAddr);
     EXPECT_EQ(Window().DeviceAddress, MakeDeviceAddr(10, 2, 3, 4));

@@ -13,17 +13,16 @@
 #include "tests/support/fake_device_link.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/wait.h"
+#include "tests/support/wire_windows.h"
 
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         link_ = std::make_unique<FakeDeviceLink>();
         window_ = std::make_unique<TfrmMain>();
-        frmMain = window_.get();
         assign_ = std::make_unique<TfrmZavAssign>();
-        frmZavAssign = assign_.get();
         schedules_ = std::make_unique<TfrmSchedules>();
-        frmSchedules = schedules_.get();
+        WireWindows(*window_, assign_.get(), schedules_.get());
         window_->show();
     }
 
@@ -34,9 +33,7 @@ protected:
             EXPECT_EQ(PendingRequestCount(), 0);
             EXPECT_EQ(FramePoolFreeCount(), kFramePoolSize);
         }
-        frmSchedules = nullptr;
         schedules_.reset();
-        frmZavAssign = nullptr;
         assign_.reset();
         window_.reset();
         link_.reset();

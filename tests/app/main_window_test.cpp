@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "protocol/transport_binding.h"
+#include "results/timings.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST_F(MainWindowTest, StartsWithTitleSizeAndControlTexts) {
     EXPECT_EQ(w.edNumTests->toolTip(), "Number of cycles for QA Test to run");
     EXPECT_EQ(w.edUpdatePeriod->toolTip(), "Interval between auto updates/QA Test cycles");
     EXPECT_FALSE(w.tmrUpdate->isActive());
-    EXPECT_EQ(w.tmrUpdate->interval(), 1000);
+    EXPECT_EQ(w.tmrUpdate->interval(), kUpdateTickMs);
     EXPECT_EQ(w.SetMode, 0);
 }
 
@@ -244,15 +245,15 @@ TEST_F(MainWindowTest, ExitEndsTheEventLoopAtOnce) {
 
 TEST_F(MainWindowTest, TablesMenuShowsTheOtherWindows) {
     Window().mmEditZAVAssigns->trigger();
-    EXPECT_TRUE(frmZavAssign->isVisible());
+    EXPECT_TRUE(assign_->isVisible());
     Window().EditTestSchdules1->trigger();
-    EXPECT_TRUE(frmSchedules->isVisible());
+    EXPECT_TRUE(schedules_->isVisible());
 
     // Showing an open window again brings it forward; it is the same window.
-    TfrmZavAssign* before = frmZavAssign;
+    const int windowsBefore = QApplication::topLevelWidgets().size();
     Window().mmEditZAVAssigns->trigger();
-    EXPECT_EQ(frmZavAssign, before);
-    EXPECT_TRUE(frmZavAssign->isVisible());
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+    EXPECT_TRUE(assign_->isVisible());
     DrainRequests();
 }
 
@@ -260,21 +261,21 @@ TEST_F(MainWindowTest, ShowAssignmentsReplacesTheMemoAndLogsIt) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     Window().mmoResults->setPlainText("old report");
-    Window().LogFileName = dir.filePath("log.txt");
+    Window().Session().SetLogFileName(dir.filePath("log.txt"));
 
     Window().mmShowZAVAssigns->trigger();
 
     QStringList listing;
-    frmZavAssign->WriteAssignmentListing(listing);
+    assign_->WriteAssignmentListing(listing);
     ASSERT_FALSE(listing.isEmpty());
     EXPECT_EQ(Window().mmoResults->toPlainText(), listing.join('\n'));
-    QFile log(Window().LogFileName);
+    QFile log(Window().Session().LogFileName());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().startsWith(listing.first().toLatin1()));
 }
 
 TEST_F(MainWindowTest, ShowAssignmentsWithoutLogWritesNoFile) {
-    Window().LogFileName.clear();
+    Window().Session().SetLogFileName(QString());
     Window().mmShowZAVAssigns->trigger();
     EXPECT_TRUE(Window().mmoResults->toPlainText().startsWith("ZAV Assignments"));
 }
@@ -340,7 +341,6 @@ TEST(MainWindowStartup, RunsWhenTheTransportFailsToOpen) {
     SetTransportBackend(&kClosedNetwork);
     {
         TfrmMain window;
-        frmMain = &window;
         window.show();
         ASSERT_TRUE(HandlePostedEvents());
         EXPECT_LT(DeviceLinkHandle(), 0);
@@ -352,7 +352,6 @@ TEST(MainWindowStartup, RunsWhenTheTransportFailsToOpen) {
         EXPECT_TRUE(messages.Shown().empty());
         EXPECT_EQ(FramePoolFreeCount(), kFramePoolSize);
         EXPECT_EQ(PendingRequestCount(), 0);
-        frmMain = nullptr;
     }
     CloseDeviceLink();
     SetTransportBackend(nullptr);

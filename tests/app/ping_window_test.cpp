@@ -166,7 +166,6 @@ TEST_F(PingTest, ReplyAfterTheWindowIsGoneIsReleased) {
 
     // Posted while the window lives, then the window goes before the event is handled.
     Link().Reply(0, 0, PingPayload().Text(kTagName, "N").Bytes());
-    frmMain = nullptr;
     window_.reset();
     ASSERT_TRUE(HandlePostedEvents());
     EXPECT_EQ(FramePoolFreeCount(), kFramePoolSize);
@@ -176,7 +175,6 @@ TEST_F(PingTest, ReplyAfterTheWindowIsGoneIsReleased) {
 
 TEST_F(PingTest, FrameArrivingWithNoWindowIsReleased) {
     Window().btnPing->click();
-    frmMain = nullptr;
     window_.reset();
 
     Link().Reply(0, 0, PingPayload().Text(kTagName, "N").Bytes());

@@ -15,6 +15,7 @@
 #include "tests/core/assign/assignment_records.h"
 #include "tests/support/fake_device_link.h"
 #include "tests/support/scripted_messages.h"
+#include "tests/support/wire_windows.h"
 
 inline constexpr DeviceAddr kTestDevice = MakeDeviceAddr(192, 168, 1, 50);
 
@@ -24,18 +25,15 @@ protected:
         link_ = std::make_unique<FakeDeviceLink>();
         FakeDeviceLink::UseSynchronousPoster();
         main_ = std::make_unique<TfrmMain>();
-        frmMain = main_.get();
         window_ = std::make_unique<TfrmZavAssign>();
-        frmZavAssign = window_.get();
+        WireWindows(*main_, window_.get(), nullptr);
         main_->ApplyDeviceIdentity(QStringLiteral("192.168.1.50"), QStringLiteral("Plant Room"));
     }
 
     void TearDown() override {
         EXPECT_EQ(PendingRequestCount(), 0) << "a request was left without its answer";
         EXPECT_EQ(FramePoolFreeCount(), kFramePoolSize);
-        frmZavAssign = nullptr;
         window_.reset();
-        frmMain = nullptr;
         main_.reset();
         link_.reset();
     }

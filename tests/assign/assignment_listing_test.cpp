@@ -23,9 +23,9 @@ TEST_F(AssignWindowTest, ShowZavAssignmentsFillsMemoAndLog) {
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    main_->LogFileName = dir.filePath("results.log");
+    main_->Session().SetLogFileName(dir.filePath("results.log"));
     main_->mmShowZAVAssignsClick();
-    QFile log(main_->LogFileName);
+    QFile log(main_->Session().LogFileName());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString logged = QString::fromLocal8Bit(log.readAll());
     EXPECT_TRUE(logged.contains("ZAV Assignments")) << logged.toStdString();

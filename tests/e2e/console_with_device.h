@@ -21,6 +21,7 @@
 #include "tests/support/scripted_messages.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/wait.h"
+#include "tests/support/wire_windows.h"
 
 class ConsoleWithDevice : public ::testing::Test {
 protected:
@@ -53,11 +54,8 @@ protected:
     void TearDown() override {
         // The transport stops before the windows go, so no completion runs into them.
         CloseDeviceLink();
-        frmSchedules = nullptr;
         schedules_.reset();
-        frmZavAssign = nullptr;
         assign_.reset();
-        frmMain = nullptr;
         main_.reset();
         if (sim_) sim_->Stop();
         unsetenv("KVRNET_DEVICE_PORT");
@@ -84,13 +82,10 @@ private:
         CloseDeviceLink();
         SetTransportBackend(nullptr);
         main_ = std::make_unique<TfrmMain>();
-        frmMain = main_.get();
         assign_ = std::make_unique<TfrmZavAssign>();
-        frmZavAssign = assign_.get();
-        if (windows_ == Windows::WithScheduleEditor) {
+        if (windows_ == Windows::WithScheduleEditor)
             schedules_ = std::make_unique<TfrmSchedules>();
-            frmSchedules = schedules_.get();
-        }
+        WireWindows(*main_, assign_.get(), schedules_.get());
         main_->show();
         ASSERT_GE(DeviceLinkHandle(), 0);
         main_->ApplyDeviceIdentity(QString::fromStdString(address), QString());

@@ -46,8 +46,8 @@ protected:
         Enter(main_->edUpdatePeriod, &TfrmMain::edUpdatePeriodKeyPress, *main_, "1");
         Enter(main_->edNumTests, &TfrmMain::edNumTestsKeyPress, *main_, QString::number(cycles));
         main_->btnStartQAT->click();
-        if (!main_->QATestActive) return true;  // ended at once
-        return WaitUntil([&] { return !main_->QATestActive; }, timeoutMs);
+        if (!main_->Qa().Active()) return true;  // ended at once
+        return WaitUntil([&] { return !main_->Qa().Active(); }, timeoutMs);
     }
 
     std::vector<ModuleLine> ModuleLines() const {
@@ -113,7 +113,7 @@ TEST_F(QaEndToEnd, ThreeCyclesEndWithTheSummaryAndEachModuleUnderItsAddress) {
     const QRegularExpression threeSamples("     3 +-?\\d+\\.\\d{3} +\\d+\\.\\d{3}$");
     EXPECT_TRUE(threeSamples.match(memo[4]).hasMatch() || lines[0].faults != 0)
         << memo[4].toStdString();
-    EXPECT_EQ(main_->MissedCount, 0);
+    EXPECT_EQ(main_->Session().MissedCount(), 0);
     EXPECT_FALSE(main_->tmrUpdate->isActive());
     EXPECT_TRUE(main_->gbxTest->isEnabled());
 }

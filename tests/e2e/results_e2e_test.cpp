@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "results/timings.h"
 #include "tests/e2e/console_with_device.h"
 
 namespace {
@@ -157,12 +158,12 @@ TEST_F(ResultsEndToEnd, DroppedReplyToATimerRequestShowsNoMessage) {
     main_->cbxAutoUpdate->setChecked(true);
     main_->cbxAutoUpdateClick();
     main_->tmrUpdateTimer();  // the first request goes out on the first tick
-    ASSERT_TRUE(main_->ResultsPending);
+    ASSERT_TRUE(main_->Session().Pending());
     ASSERT_FALSE(main_->btnTestResults->isEnabled());
     // The transport's time-out ends the request; its failure is not shown.
-    ASSERT_TRUE(WaitUntil([&] { return !main_->ResultsPending; }, kReplyTimeoutMs + 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !main_->Session().Pending(); }, kReplyTimeoutMs + 3000));
     EXPECT_TRUE(messages_.Shown().empty()) << messages_.LastText().toStdString();
-    EXPECT_EQ(main_->UpdateCountdown, 60);
+    EXPECT_EQ(main_->Session().Countdown(), kDefaultUpdatePeriodSeconds);
     EXPECT_TRUE(main_->btnTestResults->isEnabled());
     EXPECT_EQ(main_->mmoResults->toPlainText(), "previous report");
 }

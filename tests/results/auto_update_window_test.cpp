@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QPalette>
 
+#include "results/timings.h"
 #include "tests/results/results_window.h"
 
 namespace {
@@ -30,17 +31,17 @@ TEST_F(AutoUpdate, FirstRequestOneTickAfterTickingThenOnePeriodFromRequestToRequ
 
     Tick();
     ASSERT_EQ(Reads(), 1u);
-    EXPECT_TRUE(window->ResultsPending);
+    EXPECT_TRUE(window->Session().Pending());
     EXPECT_EQ(window->lblDebugPending->text(), "T");
     EXPECT_EQ(window->lblDebugTmrActive->text(), "Y");
     Tick(2);  // the reply takes two seconds
     Reply(Answer());
-    EXPECT_FALSE(window->ResultsPending);
-    EXPECT_EQ(window->UpdateCountdown, 58);
+    EXPECT_FALSE(window->Session().Pending());
+    EXPECT_EQ(window->Session().Countdown(), 58);
     EXPECT_EQ(window->lblQATest->text(), "Updating Scheduled Test Results in 58 sec");
-    Tick(57);
+    Tick(kDefaultUpdatePeriodSeconds - 3);
     EXPECT_EQ(Reads(), 1u);
-    Tick();  // 60 ticks after the first request
+    Tick();  // one period (60 ticks) after the first request
     EXPECT_EQ(Reads(), 2u);
     EXPECT_TRUE(messages.Shown().empty());
 
@@ -70,7 +71,7 @@ TEST_F(AutoUpdate, ReplyLaterThanAShortPeriodStillLeadsToTheNextRequest) {
         ASSERT_EQ(Reads(), before + 1);
         Tick(c.replyAfterTicks);
         Reply(Answer());
-        EXPECT_FALSE(window->ResultsPending);
+        EXPECT_FALSE(window->Session().Pending());
         Tick();
         EXPECT_EQ(Reads(), before + 2);
         Reply(Answer());
@@ -83,34 +84,34 @@ TEST_F(AutoUpdate, DeviceStillTestingIsAskedAgainEveryFiveSeconds) {
     TurnOn();
     Tick();
     Reply(Answer(0x8003));
-    EXPECT_EQ(window->UpdateCountdown, 5);
-    Tick(4);
+    EXPECT_EQ(window->Session().Countdown(), kTestActiveRetrySeconds);
+    Tick(kTestActiveRetrySeconds - 1);
     EXPECT_EQ(Reads(), 1u);
     Tick();
     ASSERT_EQ(Reads(), 2u);
     Reply(Answer(3));
-    EXPECT_EQ(window->UpdateCountdown, 60);
+    EXPECT_EQ(window->Session().Countdown(), kDefaultUpdatePeriodSeconds);
 }
 
 TEST_F(AutoUpdate, WatchdogFailsAnUnansweredRequestOnceAndSilently) {
     TurnOn();
     Tick();
     ASSERT_EQ(Reads(), 1u);
-    Tick(5);  // countdown -5: no answer yet, not even the transport's time-out
-    EXPECT_TRUE(window->ResultsPending);
-    EXPECT_EQ(window->MissedCount, 0);
+    Tick(-kWatchdogLimit);  // countdown -5: no answer yet, not even the transport's time-out
+    EXPECT_TRUE(window->Session().Pending());
+    EXPECT_EQ(window->Session().MissedCount(), 0);
     Tick();  // -6
-    EXPECT_FALSE(window->ResultsPending);
-    EXPECT_EQ(window->MissedCount, 1);
+    EXPECT_FALSE(window->Session().Pending());
+    EXPECT_EQ(window->Session().MissedCount(), 1);
     EXPECT_EQ(window->lblMissed->text(), "1");
-    EXPECT_EQ(window->UpdateCountdown, 60);
+    EXPECT_EQ(window->Session().Countdown(), kDefaultUpdatePeriodSeconds);
     EXPECT_TRUE(window->btnTestResults->isEnabled());
     EXPECT_TRUE(messages.Shown().empty());
     // The transport's time-out coming afterwards finds nothing waiting.
     NoReply(0);
     EXPECT_TRUE(messages.Shown().empty());
     Tick(30);
-    EXPECT_EQ(window->MissedCount, 1);
+    EXPECT_EQ(window->Session().MissedCount(), 1);
 }
 
 TEST_F(AutoUpdate, WatchdogGivesUpOnTheOutstandingPageOfATimedResultSet) {
@@ -118,25 +119,25 @@ TEST_F(AutoUpdate, WatchdogGivesUpOnTheOutstandingPageOfATimedResultSet) {
     Tick();
     Reply(Answer(), 0x80);  // more records follow
     ASSERT_EQ(Reads(), 2u);
-    Tick(6);  // the second page is not answered: failed at -6
-    EXPECT_FALSE(window->ResultsPending);
-    EXPECT_EQ(window->MissedCount, 1);
+    Tick(-kWatchdogLimit + 1);  // the second page is not answered: failed at -6
+    EXPECT_FALSE(window->Session().Pending());
+    EXPECT_EQ(window->Session().MissedCount(), 1);
     EXPECT_TRUE(window->btnTestResults->isEnabled());
     NoReply(1);  // the transport's time-out for that page comes too late
     EXPECT_TRUE(messages.Shown().empty());
     Tick(30);
-    EXPECT_EQ(window->MissedCount, 1);
+    EXPECT_EQ(window->Session().MissedCount(), 1);
 }
 
 TEST_F(AutoUpdate, FailuresOfTimerRequestsAreNotShown) {
     TurnOn();
     Tick();
     NoReply();
-    EXPECT_EQ(window->UpdateCountdown, 60);
+    EXPECT_EQ(window->Session().Countdown(), kDefaultUpdatePeriodSeconds);
     Tick(60);
     ReplyStatus(4);
     EXPECT_TRUE(messages.Shown().empty());
-    EXPECT_FALSE(window->ResultsPending);
+    EXPECT_FALSE(window->Session().Pending());
 }
 
 TEST_F(AutoUpdate, RequestThatCouldNotBeSentIsRetriedNextPeriod) {
@@ -152,16 +153,16 @@ TEST_F(AutoUpdate, RequestThatCouldNotBeSentIsRetriedNextPeriod) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         link.Clear();
-        window->UpdatePeriod = 20;
+        window->Session().SetUpdatePeriod(20);
         TurnOn();
         c.block(*this, true);
         Tick();
-        EXPECT_FALSE(window->ResultsPending);
-        EXPECT_EQ(window->UpdateCountdown, 20);
+        EXPECT_FALSE(window->Session().Pending());
+        EXPECT_EQ(window->Session().Countdown(), 20);
         c.block(*this, false);
         Tick(19);
         EXPECT_EQ(Reads(), 0u);
-        EXPECT_EQ(window->MissedCount, 0);
+        EXPECT_EQ(window->Session().MissedCount(), 0);
         Tick();
         EXPECT_EQ(Reads(), 1u);
         Reply(Answer());
@@ -171,7 +172,7 @@ TEST_F(AutoUpdate, RequestThatCouldNotBeSentIsRetriedNextPeriod) {
 }
 
 TEST_F(AutoUpdate, QaRunShowsItsOwnCountdownInBlue) {
-    window->QATestActive = true;
+    window->Qa().SetActive(true);
     window->tmrUpdate->start();
     window->ShowCountdown(42);
     EXPECT_EQ(window->lblQATest->text(), "Updating QA Test Results in 42 sec");
@@ -198,49 +199,49 @@ TEST_F(AutoUpdate, PeriodFieldCommitsOnlyEditedIntegers) {
         window->edUpdatePeriod->setText(c.text);
         window->edUpdatePeriod->setModified(c.edited);
         window->edUpdatePeriodExit();
-        EXPECT_EQ(window->UpdatePeriod, c.period) << c.text;
+        EXPECT_EQ(window->Session().UpdatePeriod(), c.period) << c.text;
         EXPECT_EQ(window->edUpdatePeriod->text(), c.shown) << c.text;
         EXPECT_FALSE(window->edUpdatePeriod->isModified()) << c.text;
     }
     window->edUpdatePeriod->setText("12");
     window->edUpdatePeriod->setModified(true);
     EXPECT_FALSE(window->edUpdatePeriodKeyPress(Qt::Key_1));
-    EXPECT_EQ(window->UpdatePeriod, -3);
+    EXPECT_EQ(window->Session().UpdatePeriod(), -3);
     EXPECT_TRUE(window->edUpdatePeriodKeyPress(Qt::Key_Return));
-    EXPECT_EQ(window->UpdatePeriod, 12);
+    EXPECT_EQ(window->Session().UpdatePeriod(), 12);
 }
 
 TEST_F(AutoUpdate, StartupDefaultsTakeEffect) {
-    EXPECT_EQ(window->UpdatePeriod, 60);
-    EXPECT_EQ(window->QACycles, 60);
+    EXPECT_EQ(window->Session().UpdatePeriod(), kDefaultUpdatePeriodSeconds);
+    EXPECT_EQ(window->Qa().Cycles(), kDefaultQaCycles);
     EXPECT_EQ(window->edNumTests->text(), "60");
     window->edNumTests->setText("x");
     window->edNumTests->setModified(true);
     EXPECT_TRUE(window->edNumTestsKeyPress(Qt::Key_Enter));
-    EXPECT_EQ(window->QACycles, 60);
+    EXPECT_EQ(window->Qa().Cycles(), kDefaultQaCycles);
     EXPECT_EQ(window->edNumTests->text(), "60");
 }
 
 TEST_F(AutoUpdate, DebugGroupShiftClickToggleCtrlClickResets) {
-    window->CountMissed(false);
-    window->CountMissed(false);
+    window->Session().CountMissed(false);
+    window->Session().CountMissed(false);
     ASSERT_EQ(window->lblMissed->text(), "2");
     ASSERT_TRUE(window->gbxDebug->isHidden());
 
     window->FormMouseUp(Qt::LeftButton, Qt::ControlModifier);  // hidden: no reset
-    EXPECT_EQ(window->MissedCount, 2);
+    EXPECT_EQ(window->Session().MissedCount(), 2);
     window->FormMouseUp(Qt::RightButton, Qt::ShiftModifier);
     EXPECT_TRUE(window->gbxDebug->isHidden());
     window->FormMouseUp(Qt::LeftButton, Qt::NoModifier);
     EXPECT_TRUE(window->gbxDebug->isHidden());
 
-    window->UpdateCountdown = 17;
+    window->Session().SetCountdown(17);
     window->FormMouseUp(Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_FALSE(window->gbxDebug->isHidden());
     EXPECT_EQ(window->lblDebugTimer->text(), "17");
     EXPECT_EQ(window->lblDebugPending->text(), "F");
     window->FormMouseUp(Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_EQ(window->MissedCount, 0);
+    EXPECT_EQ(window->Session().MissedCount(), 0);
     EXPECT_EQ(window->lblMissed->text(), "0");
     window->FormMouseUp(Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_TRUE(window->gbxDebug->isHidden());

@@ -71,7 +71,7 @@ TEST_F(ResultLogWindow, OpenAskSaveDialogThenLogFaultyResultSets) {
     EXPECT_EQ(dialog.defaultSuffix, "txt");
     EXPECT_EQ(dialog.filters, (QStringList{"Text Files (*.txt)", "All Files (*)"}));
     EXPECT_TRUE(messages.Shown().empty());  // a new file raises no question
-    EXPECT_EQ(window->LogFileName, path);
+    EXPECT_EQ(window->Session().LogFileName(), path);
     EXPECT_FALSE(window->mmFileOpenLog->isEnabled());
     EXPECT_TRUE(window->mmFileStopLog->isEnabled());
     EXPECT_FALSE(QFile::exists(path));  // created by the first block
@@ -87,7 +87,7 @@ TEST_F(ResultLogWindow, OpenAskSaveDialogThenLogFaultyResultSets) {
     EXPECT_TRUE(first.endsWith("    OK      0\r\n\r\n\r\n"));
 
     window->mmFileStopLog->trigger();
-    EXPECT_TRUE(window->LogFileName.isEmpty());
+    EXPECT_TRUE(window->Session().LogFileName().isEmpty());
     EXPECT_TRUE(window->mmFileOpenLog->isEnabled());
     EXPECT_FALSE(window->mmFileStopLog->isEnabled());
     ReadResultSet({3});
@@ -96,7 +96,7 @@ TEST_F(ResultLogWindow, OpenAskSaveDialogThenLogFaultyResultSets) {
 
 TEST_F(ResultLogWindow, CancelledDialogChangesNothing) {
     OpenLog(QString());
-    EXPECT_TRUE(window->LogFileName.isEmpty());
+    EXPECT_TRUE(window->Session().LogFileName().isEmpty());
     EXPECT_TRUE(window->mmFileOpenLog->isEnabled());
 }
 
@@ -124,7 +124,7 @@ TEST_F(ResultLogWindow, OverwriteQuestionOnAnExistingFile) {
         EXPECT_EQ(question.text, "Overwrite existing File?\n\nClick \"No\" to append,\nor \"Cancel\"");
         EXPECT_EQ(question.buttons, kButtonYes | kButtonNo | kButtonCancel);
         EXPECT_FALSE(question.placed);
-        EXPECT_EQ(!window->LogFileName.isEmpty(), c.logging);
+        EXPECT_EQ(!window->Session().LogFileName().isEmpty(), c.logging);
         EXPECT_EQ(ReadAll(path), c.contentAfterOpen);
 
         ReadResultSet({3});
@@ -174,7 +174,7 @@ TEST_F(ResultLogWindow, UnopenableFileIsSkippedSilentlyAndLaterBlocksAreWritten)
     OpenLog(later);
     ReadResultSet({3});
     EXPECT_TRUE(messages.Shown().empty());
-    EXPECT_EQ(window->LogFileName, later);  // logging stays on
+    EXPECT_EQ(window->Session().LogFileName(), later);  // logging stays on
     ASSERT_TRUE(QDir(dir.path()).mkdir("later"));
     ReadResultSet({4});
     EXPECT_EQ(ReadAll(later), MemoBlock(window->mmoResults->toPlainText()));

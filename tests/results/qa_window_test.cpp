@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "assign/Zavassignform.h"
+#include "results/timings.h"
 #include "tests/results/results_window.h"
+#include "tests/support/wire_windows.h"
 
 namespace {
 
@@ -31,12 +33,11 @@ class QaRun : public ResultsWindowTest {
 public:
     QaRun() {
         assign = std::make_unique<TfrmZavAssign>();
-        frmZavAssign = assign.get();
+        WireWindows(*window, assign.get(), nullptr);
         assign->SetSynced(true);
-        window->UpdatePeriod = 3;
+        window->Session().SetUpdatePeriod(3);
         window->mmTrackStatistics->setChecked(false);
     }
-    ~QaRun() override { frmZavAssign = nullptr; }
 
     void SetCycles(int cycles) {
         window->edNumTests->setText(QString::number(cycles));
@@ -62,7 +63,7 @@ public:
     // Lets the countdown run out: the read-results request goes out on the last tick.
     void TickToRead() {
         const std::size_t before = Sent(kRead);
-        Tick(window->UpdateCountdown);
+        Tick(window->Session().Countdown());
         ASSERT_EQ(Sent(kRead), before + 1);
     }
     void AnswerResults(std::uint16_t testsRan, const std::vector<ResultRecord>& records,
@@ -75,14 +76,14 @@ public:
     void Cycle(std::uint16_t testsRan, const std::vector<ResultRecord>& records) {
         TickToRead();
         AnswerResults(testsRan, records);
-        if (window->QATestActive) {
+        if (window->Qa().Active()) {
             ASSERT_EQ(link.Last().code, kStartAll);
             Reply({static_cast<std::uint8_t>(testsRan + 1), 0});
         }
     }
 
     void ExpectIdle() const {
-        EXPECT_FALSE(window->QATestActive);
+        EXPECT_FALSE(window->Qa().Active());
         EXPECT_EQ(window->btnStartQAT->text(), "Start Test");
         EXPECT_TRUE(window->btnStartQAT->font().bold());
         EXPECT_EQ(window->btnStartQAT->toolTip(), "Start Quality Assurance Test");
@@ -95,7 +96,7 @@ public:
         EXPECT_EQ(window->lblDebugTmrActive->text(), "N");
     }
     void ExpectRunning() const {
-        EXPECT_TRUE(window->QATestActive);
+        EXPECT_TRUE(window->Qa().Active());
         EXPECT_EQ(window->btnStartQAT->text(), "Stop Test");
         EXPECT_FALSE(window->btnStartQAT->font().bold());
         EXPECT_EQ(window->btnStartQAT->toolTip(), "Stop Quality Assurance Test");
@@ -116,7 +117,7 @@ public:
 
 TEST_F(QaRun, StartResetsThenTestsWithTheFiltersThenCountsDownInBlue) {
     window->mmoResults->setPlainText("previous report");
-    window->Stats.LastSerial = 9;
+    window->Session().Stats().LastSerial = 9;
     window->SetMode = 1;  // "Set" had the focus last: the run still tests
     window->cbxChan->setCurrentIndex(16);
     window->cbxChanSelect();
@@ -126,7 +127,7 @@ TEST_F(QaRun, StartResetsThenTestsWithTheFiltersThenCountsDownInBlue) {
     ExpectRunning();
     EXPECT_TRUE(messages.Shown().empty());
     EXPECT_TRUE(window->mmoResults->toPlainText().isEmpty());
-    EXPECT_EQ(window->Stats.LastSerial, 0);
+    EXPECT_EQ(window->Session().Stats().LastSerial, 0);
     ASSERT_EQ(link.Requests().size(), 1u);
     EXPECT_EQ(link.Last().code, kReset);
     EXPECT_EQ(link.Last().target, 0xFFDD);
@@ -142,7 +143,7 @@ TEST_F(QaRun, StartResetsThenTestsWithTheFiltersThenCountsDownInBlue) {
 
     Reply({1, 0});
     EXPECT_TRUE(window->tmrUpdate->isActive());
-    EXPECT_EQ(window->UpdateCountdown, 3);
+    EXPECT_EQ(window->Session().Countdown(), 3);
     EXPECT_EQ(window->lblQATest->text(), "Updating QA Test Results in 3 sec");
     EXPECT_FALSE(window->lblQATest->isHidden());
     EXPECT_EQ(window->lblQATest->palette().color(QPalette::WindowText), QColor(0, 0, 255));
@@ -153,7 +154,7 @@ TEST_F(QaRun, StartResetsThenTestsWithTheFiltersThenCountsDownInBlue) {
     Tick();
     ASSERT_EQ(Sent(kRead), 1u);
     EXPECT_EQ(link.Last().payload, (Bytes{0, 0, 0, 0, 16, 5}));
-    EXPECT_TRUE(window->ResultsPending);
+    EXPECT_TRUE(window->Session().Pending());
     ExpectRunning();
 }
 
@@ -199,7 +200,7 @@ TEST_F(QaRun, RunEndsWithTheSummaryOnceTheDeviceHasRunTheCycles) {
             EXPECT_EQ(lines.size(), 4 + c.sets[i].size());
             EXPECT_EQ(link.Last().code, kStartAll);
             EXPECT_FALSE(window->tmrUpdate->isActive());
-            EXPECT_EQ(window->UpdateCountdown, 3);
+            EXPECT_EQ(window->Session().Countdown(), 3);
             EXPECT_EQ(messages.Beeps(), 0);
             Reply({static_cast<std::uint8_t>(i + 2), 0});
         }
@@ -239,8 +240,8 @@ TEST_F(QaRun, ReportShowsTheAssignedZavAddressOfEachUnit) {
 
 TEST_F(QaRun, StatisticsStartAfreshAndGrowOncePerCycle) {
     window->mmTrackStatistics->setChecked(true);
-    window->Stats.UpdateStatistics(0, -50.0, true);
-    window->Stats.UpdateStatistics(0, -50.0, true);
+    window->Session().Stats().UpdateStatistics(0, -50.0, true);
+    window->Session().Stats().UpdateStatistics(0, -50.0, true);
     SetCycles(2);
     StartAndQueueFirstTest();
     Cycle(1, {OkRecord(-1280)});
@@ -260,7 +261,7 @@ TEST_F(QaRun, ModuleFaultsOfEveryPageOfTheLastResultSetCount) {
     AnswerResults(1, {Unit(1, 3, 1), Unit(2)}, 0x80);
     ASSERT_EQ(link.Last().code, kRead);
     EXPECT_EQ(link.Last().payload, (Bytes{0, 0, 2, 0}));
-    EXPECT_TRUE(window->QATestActive);
+    EXPECT_TRUE(window->Qa().Active());
     AnswerResults(1, {Unit(3)});
     const auto lines = MemoLines();
     ASSERT_EQ(lines.size(), 4u + 3u + 2u);
@@ -277,16 +278,16 @@ TEST_F(QaRun, MissingStartTestRepliesAreRetriedThreeTimes) {
     AnswerResults(2, {Unit(1)});
     for (int i = 0; i < 3; ++i) NoReply();
     EXPECT_EQ(Sent(kStartAll), startsBefore + 4);
-    EXPECT_EQ(window->MissedCount, 3);
+    EXPECT_EQ(window->Session().MissedCount(), 3);
     EXPECT_EQ(window->lblMissed->text(), "3");
     ExpectRunning();
     Reply({9, 0});
     EXPECT_TRUE(window->tmrUpdate->isActive());
-    EXPECT_EQ(window->RetryCount, 3);
+    EXPECT_EQ(window->Qa().RetryCount(), kQaMaxRetries);
     ExpectRunning();
     // Retries are counted afresh for the next results.
     TickToRead();
-    EXPECT_EQ(window->RetryCount, 0);
+    EXPECT_EQ(window->Qa().RetryCount(), 0);
     EXPECT_EQ(messages.Beeps(), 0);
 }
 
@@ -318,7 +319,7 @@ TEST_F(QaRun, DeviceFailuresEndTheRunWithTheirLine) {
         SCOPED_TRACE(c.name);
         link.Clear();
         messages.Clear();
-        window->CountMissed(true);
+        window->Session().CountMissed(true);
         StartAndQueueFirstTest();
         Cycle(1, {Unit(1)});
         TickToRead();
@@ -330,10 +331,11 @@ TEST_F(QaRun, DeviceFailuresEndTheRunWithTheirLine) {
         EXPECT_EQ(MemoLines()[4], "   1           1    1    -10.00  -10.00    OK      0");
         EXPECT_EQ(messages.Beeps(), 1);
         EXPECT_TRUE(messages.Shown().empty());
-        EXPECT_FALSE(window->ResultsPending);
+        EXPECT_FALSE(window->Session().Pending());
         ExpectIdle();
         // Results retries are not counted as missed; start-test retries are.
-        EXPECT_EQ(window->MissedCount, !c.atRead ? static_cast<int>(c.requestsAfter) : 0);
+        EXPECT_EQ(window->Session().MissedCount(),
+                  !c.atRead ? static_cast<int>(c.requestsAfter) : 0);
         // Nothing more happens afterwards.
         TimerTicks(20);
         EXPECT_EQ(link.Requests().size(), sent + c.requestsAfter);
@@ -351,7 +353,7 @@ TEST_F(QaRun, ResultsRetriesRepeatTheSamePageAndCarryOn) {
         NoReply();
         ASSERT_EQ(link.Last().code, kRead);
         EXPECT_EQ(link.Last().payload, secondPage);
-        EXPECT_TRUE(window->ResultsPending);
+        EXPECT_TRUE(window->Session().Pending());
     }
     AnswerResults(1, {Unit(2, 4, 1)});
     ExpectEndLine("QA Test Finished. There are 1 modules with faults.");
@@ -361,19 +363,19 @@ TEST_F(QaRun, ResultsRetriesRepeatTheSamePageAndCarryOn) {
 TEST_F(QaRun, WatchdogGivesUpOnAnUnansweredReadAndTheRunRetries) {
     StartAndQueueFirstTest();
     TickToRead();
-    Tick(5);
+    Tick(-kWatchdogLimit);
     EXPECT_EQ(Sent(kRead), 1u);
     Tick();  // countdown -6: the watchdog fails the request, the run sends it again
     EXPECT_EQ(Sent(kRead), 2u);
-    EXPECT_EQ(window->MissedCount, 1);
-    EXPECT_TRUE(window->ResultsPending);
-    EXPECT_EQ(window->RetryCount, 1);
+    EXPECT_EQ(window->Session().MissedCount(), 1);
+    EXPECT_TRUE(window->Session().Pending());
+    EXPECT_EQ(window->Qa().RetryCount(), 1);
     // The repeat gets the watchdog's whole span again.
-    Tick(6);
+    Tick(-kWatchdogLimit + 1);
     EXPECT_EQ(Sent(kRead), 3u);
     AnswerResults(1, {Unit(1)});
     ExpectRunning();
-    EXPECT_FALSE(window->ResultsPending);
+    EXPECT_FALSE(window->Session().Pending());
 }
 
 TEST_F(QaRun, DeviceStillTestingIsAskedAgainAfterFiveSeconds) {
@@ -386,9 +388,9 @@ TEST_F(QaRun, DeviceStillTestingIsAskedAgainAfterFiveSeconds) {
     EXPECT_FALSE(window->lblTestActive->isHidden());
     EXPECT_EQ(MemoLines(), report) << "nothing printed while the Device tests";
     EXPECT_FALSE(window->btnTestResults->isEnabled());
-    EXPECT_EQ(window->UpdateCountdown, 5);
+    EXPECT_EQ(window->Session().Countdown(), kTestActiveRetrySeconds);
     EXPECT_EQ(window->lblQATest->text(), "Updating QA Test Results in 5 sec");
-    Tick(4);
+    Tick(kTestActiveRetrySeconds - 1);
     EXPECT_EQ(Sent(kRead), 2u);
     Tick();
     EXPECT_EQ(Sent(kRead), 3u);
@@ -609,35 +611,35 @@ TEST_F(QaRun, LateRepliesOfAStoppedRunLeaveTheNextRunAlone) {
             SCOPED_TRACE(std::string(old.name) + ", new run " + stage.name);
             link.Clear();
             messages.Clear();
-            window->CountMissed(true);
+            window->Session().CountMissed(true);
             old.reach(*this);
             const int oldRequest = static_cast<int>(link.Requests().size()) - 1;
             window->btnStartQAT->click();
             Start();
             stage.reach(*this);
-            ASSERT_TRUE(window->QATestActive);
+            ASSERT_TRUE(window->Qa().Active());
 
             const std::size_t sent = link.Requests().size();
             const QString memo = window->mmoResults->toPlainText();
             const bool timing = window->tmrUpdate->isActive();
-            const int countdown = window->UpdateCountdown;
-            const bool pending = window->ResultsPending;
+            const int countdown = window->Session().Countdown();
+            const bool pending = window->Session().Pending();
             const bool testEnabled = window->btnTest->isEnabled();
             const bool getResultsEnabled = window->btnTestResults->isEnabled();
             const bool testActiveShown = window->lblTestActive->isVisible();
-            const int retries = window->RetryCount;
+            const int retries = window->Qa().RetryCount();
 
             old.answer(*this, oldRequest);
             EXPECT_EQ(link.Requests().size(), sent) << "the late answer sent a request";
             EXPECT_EQ(window->mmoResults->toPlainText(), memo);
             EXPECT_EQ(window->tmrUpdate->isActive(), timing);
-            EXPECT_EQ(window->UpdateCountdown, countdown);
-            EXPECT_EQ(window->ResultsPending, pending);
+            EXPECT_EQ(window->Session().Countdown(), countdown);
+            EXPECT_EQ(window->Session().Pending(), pending);
             EXPECT_EQ(window->btnTest->isEnabled(), testEnabled);
             EXPECT_EQ(window->btnTestResults->isEnabled(), getResultsEnabled);
             EXPECT_EQ(window->lblTestActive->isVisible(), testActiveShown);
-            EXPECT_EQ(window->RetryCount, retries);
-            EXPECT_EQ(window->MissedCount, 0);
+            EXPECT_EQ(window->Qa().RetryCount(), retries);
+            EXPECT_EQ(window->Session().MissedCount(), 0);
             EXPECT_TRUE(messages.Shown().empty());
             EXPECT_EQ(messages.Beeps(), 0);
             ExpectRunning();
@@ -661,9 +663,9 @@ TEST_F(QaRun, StopWhileReadingLeavesAutomaticUpdatesFree) {
     StartAndQueueFirstTest();
     TickToRead();
     const int qaRead = link.FindLast(kRead);
-    ASSERT_TRUE(window->ResultsPending);
+    ASSERT_TRUE(window->Session().Pending());
     window->btnStartQAT->click();
-    EXPECT_FALSE(window->ResultsPending);
+    EXPECT_FALSE(window->Session().Pending());
     EXPECT_EQ(window->lblDebugPending->text(), "F");
 
     window->cbxAutoUpdate->setChecked(true);
@@ -672,11 +674,11 @@ TEST_F(QaRun, StopWhileReadingLeavesAutomaticUpdatesFree) {
     ASSERT_EQ(Sent(kRead), 2u);
     const int autoRead = link.FindLast(kRead);
     NoReply(qaRead);  // the run's read times out now: it must not end the update's request
-    EXPECT_TRUE(window->ResultsPending);
+    EXPECT_TRUE(window->Session().Pending());
     Tick();
     Reply(ResultsPayload(HeaderFor(1, 1, 1), {Unit(1)}), 0, autoRead);
-    EXPECT_FALSE(window->ResultsPending);
-    EXPECT_EQ(window->UpdateCountdown, 2);  // one period (3) from the request, a tick ago
+    EXPECT_FALSE(window->Session().Pending());
+    EXPECT_EQ(window->Session().Countdown(), 2);  // one period (3) from the request, a tick ago
     EXPECT_EQ(MemoLines()[2].substr(0, 11), "      Delta");
 }
 
@@ -755,7 +757,7 @@ TEST_F(QaRun, RequestsThatCannotBeSentEndTheRunAndSaySo) {
         link.SetSendsFail(false);
         ExpectEndLine(c.line);
         EXPECT_EQ(messages.Beeps(), 1);
-        EXPECT_FALSE(window->ResultsPending);
+        EXPECT_FALSE(window->Session().Pending());
         ExpectIdle();
     }
     // A page that cannot be asked for ends the result set with what was printed.
@@ -773,12 +775,12 @@ TEST_F(QaRun, NewRunGetsItsRetriesAgainAfterARunEndedByThem) {
     StartAndQueueFirstTest();
     TickToRead();
     for (int i = 0; i < 4; ++i) NoReply();
-    ASSERT_FALSE(window->QATestActive);
+    ASSERT_FALSE(window->Qa().Active());
     messages.Clear();
     Start();
     Reply({});
     NoReply();  // the first start test of the new run is retried, not terminated
-    EXPECT_TRUE(window->QATestActive);
+    EXPECT_TRUE(window->Qa().Active());
     EXPECT_EQ(link.Last().code, kStartAll);
     EXPECT_EQ(messages.Beeps(), 0);
 }
@@ -788,15 +790,15 @@ protected:
     void SetUp() override {
         QaRun::SetUp();
         ASSERT_TRUE(dir.isValid());
-        window->LogFileName = dir.filePath("qa.txt");
+        window->Session().SetLogFileName(dir.filePath("qa.txt"));
     }
     int LoggedReports() const {
-        QFile file(window->LogFileName);
+        QFile file(window->Session().LogFileName());
         if (!file.open(QIODevice::ReadOnly)) return 0;
         return static_cast<int>(file.readAll().count("Serial Number: "));
     }
     QByteArray Log() const {
-        QFile file(window->LogFileName);
+        QFile file(window->Session().LogFileName());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QTemporaryDir dir;
@@ -815,7 +817,7 @@ TEST_F(QaRunLog, EachCycleByTheLogModeAndTheLastReportAlways) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(window->LogFileName);
+        QFile::remove(window->Session().LogFileName());
         link.Clear();
         window->mmFileLogAll->setChecked(c.all);
         window->mmFileFaultsOnly->setChecked(c.faultsOnly);
@@ -828,7 +830,7 @@ TEST_F(QaRunLog, EachCycleByTheLogModeAndTheLastReportAlways) {
         ASSERT_EQ(link.Last().code, kStartAll);
         Reply({3, 0});
         Cycle(3, {Unit(1, 2, 1)});
-        ASSERT_FALSE(window->QATestActive);
+        ASSERT_FALSE(window->Qa().Active());
         EXPECT_EQ(LoggedReports(), c.logged);
         EXPECT_TRUE(Log().endsWith("QA Test Finished. There are 1 modules with faults.\r\n\r\n\r\n"))
             << Log().right(80).toStdString();

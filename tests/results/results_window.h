@@ -33,8 +33,6 @@ public:
     }
     ~ResultsWindowTest() override { window.reset(); }
 
-    void SetUp() override { ASSERT_EQ(frmMain, window.get()); }
-
     // Answers request `index` (default: the newest) with status 0 and the payload.
     void Reply(const std::vector<std::uint8_t>& payload, std::uint8_t flags = 0, int index = -1) {
         link.Reply(Index(index), 0, payload, flags);

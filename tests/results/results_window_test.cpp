@@ -174,8 +174,8 @@ TEST_F(Results, EveryPageOfAResultSetFeedsTheStatisticsOnce) {
 }
 
 TEST_F(Results, ResetResultsAsksThenSendsWithoutReplyAndClearsStatistics) {
-    window->Stats.UpdateStatistics(0, -1.0, true);
-    window->Stats.LastSerial = 3;
+    window->Session().Stats().UpdateStatistics(0, -1.0, true);
+    window->Session().Stats().LastSerial = 3;
     window->mmoResults->setPlainText("report");
 
     messages.QueueAnswer(kButtonNo);
@@ -185,7 +185,7 @@ TEST_F(Results, ResetResultsAsksThenSendsWithoutReplyAndClearsStatistics) {
                   "Reset all test results and fault counts?", 130, 50);
     EXPECT_EQ(messages.Shown()[0].buttons, kButtonYes | kButtonNo);
     EXPECT_TRUE(link.Requests().empty());
-    EXPECT_EQ(window->Stats.LastSerial, 3);
+    EXPECT_EQ(window->Session().Stats().LastSerial, 3);
 
     messages.QueueAnswer(kButtonYes);
     window->btnFlushResults->click();
@@ -194,15 +194,15 @@ TEST_F(Results, ResetResultsAsksThenSendsWithoutReplyAndClearsStatistics) {
     EXPECT_EQ(link.Last().target, 0xFFDD);
     EXPECT_EQ(link.Last().flags, 0);
     EXPECT_TRUE(link.Last().payload.empty());
-    EXPECT_EQ(window->Stats.LastSerial, 0);
-    EXPECT_EQ(window->Stats.UpdateStatistics(0, 0, false)->count, 0);
+    EXPECT_EQ(window->Session().Stats().LastSerial, 0);
+    EXPECT_EQ(window->Session().Stats().UpdateStatistics(0, 0, false)->count, 0);
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"report"});
 }
 
 TEST_F(Results, QaRunRoutesRepliesToItsOwnHandlers) {
     // During a run the start-test and results replies belong to the run, not to the manual
     // report: no queued-serial message and no report.
-    window->QATestActive = true;
+    window->Qa().SetActive(true);
     window->btnTestClick();
     Reply({5, 0});
     window->btnTestResultsClick();
@@ -213,7 +213,7 @@ TEST_F(Results, QaRunRoutesRepliesToItsOwnHandlers) {
     EXPECT_EQ(Sent(0x0C01), 2u);  // the run went on to its next test, which holds "Test"
     EXPECT_TRUE(window->btnTestResults->isEnabled());
     window->btnStartQATClick(window->btnStartQAT);  // stop
-    EXPECT_FALSE(window->QATestActive);
+    EXPECT_FALSE(window->Qa().Active());
     EXPECT_TRUE(window->btnTest->isEnabled());
 }
 

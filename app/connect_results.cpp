@@ -22,6 +22,15 @@ void TfrmMain::ConnectResultsHandlers() {
     connect(mmFileStopLog, &QAction::triggered, this, &TfrmMain::mmFileStopLogClick);
     connect(mmFileLogAll, &QAction::triggered, this, &TfrmMain::mmFileLogAllClick);
     connect(mmFileFaultsOnly, &QAction::triggered, this, &TfrmMain::mmFileFaultsOnlyClick);
+    // The session keeps the log mode the ticks show, however they change.
+    const auto syncLogMode = [this] {
+        session_.SetLogMode(mmFileLogAll->isChecked()       ? ResultsSession::LogMode::All
+                            : mmFileFaultsOnly->isChecked() ? ResultsSession::LogMode::FaultsOnly
+                                                            : ResultsSession::LogMode::Off);
+    };
+    connect(mmFileLogAll, &QAction::toggled, this, syncLogMode);
+    connect(mmFileFaultsOnly, &QAction::toggled, this, syncLogMode);
+    syncLogMode();
     connect(mmTrackStatistics, &QAction::triggered, this, &TfrmMain::mmTrackStatisticsClick);
     connect(mmResetStatistics, &QAction::triggered, this, &TfrmMain::mmResetStatisticsClick);
     connect(mmMakeChangesPermanent, &QAction::triggered, this,

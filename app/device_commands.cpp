@@ -7,7 +7,7 @@
 #include "core/results/device_requests.h"
 #include "core/results/device_time.h"
 #include "protocol/device_request.h"
-#include "results/window_helpers.h"
+#include "app/window_helpers.h"
 
 namespace {
 

@@ -25,13 +25,13 @@ void TfrmMain::mmFileOpenLogClick() {
         else if (answer != kButtonNo)
             return;
     }
-    LogFileName = path;
+    session_.SetLogFileName(path);
     mmFileOpenLog->setEnabled(false);
     mmFileStopLog->setEnabled(true);
 }
 
 void TfrmMain::mmFileStopLogClick() {
-    LogFileName.clear();
+    session_.SetLogFileName(QString());
     mmFileOpenLog->setEnabled(true);
     mmFileStopLog->setEnabled(false);
 }
@@ -41,9 +41,9 @@ void TfrmMain::mmFileLogAllClick() { mmFileFaultsOnly->setChecked(false); }
 void TfrmMain::mmFileFaultsOnlyClick() { mmFileLogAll->setChecked(false); }
 
 void TfrmMain::AppendResultsToLog() {
-    if (LogFileName.isEmpty()) return;
+    if (!session_.Logging()) return;
     // A file that cannot be opened is skipped without a word; logging stays on and the next
     // block tries again.
-    AppendLogBlock(QFile::encodeName(LogFileName).toStdString(),
+    AppendLogBlock(QFile::encodeName(session_.LogFileName()).toStdString(),
                    LogBlock(mmoResults->toPlainText().toStdString()));
 }

@@ -1,7 +1,9 @@
 // QA test runs: a fixed number of test-and-read cycles. A run resets the Device's results, then
 // repeats: start a test, wait one update period (the update timer counts it down), read the
-// results and print the per-module report, until the Device has run QACycles tests. There is no
-// thread of its own: the reply handlers and the one-second timer drive it on the window thread.
+// results and print the per-module report, until the Device has run the run's number of tests.
+// The run's state and counting rules are in QaRun (results/qa_run.h), owned by the window. There
+// is no thread of its own: the reply handlers and the one-second timer drive it on the window
+// thread.
 //
 // Requests are never cancelled. A reply that arrives after the run was stopped only gives back
 // the control its request held: it neither starts a test, nor restarts the timer, nor touches the
@@ -23,30 +25,22 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/user_messages.h"
-#include "assign/Zavassignform.h"
+#include "assign/assignment_access.h"
 #include "core/results/device_requests.h"
 #include "core/results/qa_report.h"
 #include "protocol/device_request.h"
-#include "results/window_helpers.h"
+#include "app/window_helpers.h"
 
 namespace {
 
-// Consecutive unanswered start-test or read-results requests that are sent again; one more ends
-// the run.
-constexpr int kMaxRetries = 3;
-// While the Device reports a test in progress its results are asked for again this often.
-constexpr int kTestActiveRetrySeconds = 5;
-
-// Modules with a non-zero fault count over every page of the result set being read, so that the
-// summary counts the whole final set and not only its last page. There is one main window, and
-// its run is the only one.
-int QAModuleFaults = 0;
-
-std::optional<std::uint32_t> LookUpZavAddress(int channel, int branch) {
-    if (frmZavAssign == nullptr) return std::nullopt;
-    const AssignmentRecord* record = frmZavAssign->FindAssignment(channel, branch);
-    if (record == nullptr) return std::nullopt;
-    return record->ZAV_Address;
+// The ZAV address assigned to a channel and branch, looked up in the assignment table.
+ZavAddressLookup ZavAddressLookUp(const AssignmentAccess* assignments) {
+    return [assignments](int channel, int branch) -> std::optional<std::uint32_t> {
+        if (assignments == nullptr) return std::nullopt;
+        const AssignmentRecord* record = assignments->FindAssignment(channel, branch);
+        if (record == nullptr) return std::nullopt;
+        return record->ZAV_Address;
+    };
 }
 
 // The run's start-test command, always a test (never "Set"), with the current filters. Returns
@@ -59,12 +53,13 @@ bool SendQAStartTest(TfrmMain& window) {
 }
 
 // A read-results request of the run (a next page or a repeat) from the current filter. While it
-// is out, ResultsPending lets the timer's watchdog give up on it, counting from now.
+// is out, Pending lets the timer's watchdog give up on it, counting from now.
 std::uint16_t SendQAResultsRequest(TfrmMain& window) {
-    window.ResultsPending = true;
-    window.UpdateCountdown = 0;
+    ResultsSession& session = window.Session();
+    session.SetPending(true);
+    session.SetCountdown(0);
     const std::uint16_t transaction = window.RequestResults();
-    if (transaction == 0) window.ResultsPending = false;  // nothing is out to wait for
+    if (transaction == 0) session.SetPending(false);  // nothing is out to wait for
     return transaction;
 }
 
@@ -90,14 +85,12 @@ void TerminateRun(TfrmMain& window, const std::string& line) {
 // The last report of a run is always logged; the reports of the cycles before it under
 // "Log All", or under "Log Faults Only" when they hold a fault.
 void LogQAReport(TfrmMain& window, int faults) {
-    if (window.LogFileName.isEmpty()) return;
-    if (!window.QATestActive || window.mmFileLogAll->isChecked() ||
-        (window.mmFileFaultsOnly->isChecked() && faults != 0))
-        window.AppendResultsToLog();
+    if (!window.Session().Logging()) return;
+    if (!window.Qa().Active() || window.Session().ModeLogs(faults)) window.AppendResultsToLog();
 }
 
 void QAResetReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t run) {
-    if (!window.QATestActive || run != window.QARunNumber) return;
+    if (!window.Qa().IsCurrent(run)) return;
     if (reply.outcome == ReplyOutcome::NoReply) {
         Messages().Beep();
         ShowMessageAt(&window, MessageKind::Error, NoAnswerText(), kButtonOk, 110, 50);
@@ -113,26 +106,24 @@ void QAResetReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t run)
 }
 
 void QAStartTestReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t run) {
-    if (!window.QATestActive) {
+    if (!window.Qa().Active()) {
         window.btnTest->setEnabled(true);
         return;
     }
     // During a later run "Test" is held by that run's own start-test request.
-    if (run != window.QARunNumber) return;
+    if (!window.Qa().IsCurrent(run)) return;
     window.btnTest->setEnabled(true);
     if (reply.Ok()) {
         // The Device has queued the test: count one update period down to reading its results.
-        window.UpdateCountdown = window.UpdatePeriod;
         window.tmrUpdate->start();
-        window.ShowCountdown(window.UpdateCountdown);
+        window.Session().ShowCountdownOf(window.Session().UpdatePeriod());
         window.ShowDebugCounters();
         return;
     }
     if (reply.outcome == ReplyOutcome::ErrorStatus) {
         TerminateRun(window, FormatQAErrorStatusLine(QACommand::StartTest, reply.status));
-    } else if (window.RetryCount < kMaxRetries) {
-        window.CountMissed(false);
-        ++window.RetryCount;
+    } else if (window.Qa().TakeRetry()) {
+        window.Session().CountMissed(false);
         if (SendQAStartTest(window)) return;
         TerminateRun(window, FormatQANoAnswerLine(QACommand::StartTest));
     } else {
@@ -142,20 +133,18 @@ void QAStartTestReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t 
 }
 
 void QAResultsReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t run) {
-    if (!window.QATestActive) {
-        // ResultsPending was cleared by the stop and may by now belong to automatic updates.
+    if (!window.Qa().Active()) {
+        // Pending was cleared by the stop and may by now belong to automatic updates.
         window.btnTestResults->setEnabled(true);
         return;
     }
-    // A read of an earlier run: ResultsPending, "Get Results" and the timer belong to this run.
-    if (run != window.QARunNumber) return;
-    window.ResultsPending = false;
+    // A read of an earlier run: Pending, "Get Results" and the timer belong to this run.
+    if (!window.Qa().IsCurrent(run)) return;
+    ResultsSession& session = window.Session();
+    session.SetPending(false);
 
     if (reply.outcome == ReplyOutcome::NoReply) {
-        if (window.RetryCount < kMaxRetries) {
-            ++window.RetryCount;
-            if (SendQAResultsRequest(window) != 0) return;
-        }
+        if (window.Qa().TakeRetry() && SendQAResultsRequest(window) != 0) return;
         TerminateRun(window, FormatQANoAnswerLine(QACommand::ReadResults));
     } else if (reply.outcome == ReplyOutcome::ErrorStatus) {
         TerminateRun(window, FormatQAErrorStatusLine(QACommand::ReadResults, reply.status));
@@ -165,53 +154,50 @@ void QAResultsReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t ru
         if (page.header.TestActive()) {
             // Nothing to print yet; "Get Results" stays disabled until the results are in.
             window.lblTestActive->show();
-            window.UpdateCountdown = kTestActiveRetrySeconds;
-            window.ShowCountdown(window.UpdateCountdown);
+            session.ShowCountdownOf(kTestActiveRetrySeconds);
             window.ShowDebugCounters();
             return;
         }
-        const std::uint16_t startIndex = window.ResultStartIndex();
-        if (startIndex == 0) QAModuleFaults = 0;
+        const std::uint16_t startIndex = session.StartIndex();
         const RenderedQAPage out = RenderQAResultsPage(
-            page, startIndex, reply.moreFollows,
-            window.mmTrackStatistics->isChecked(), window.Stats, LookUpZavAddress);
+            page, startIndex, reply.moreFollows, window.mmTrackStatistics->isChecked(),
+            session.Stats(), ZavAddressLookUp(window.Assignments()));
         if (out.clearMemo) window.mmoResults->clear();
         for (const std::string& line : out.lines)
             window.mmoResults->appendPlainText(QString::fromStdString(line));
-        window.ResultSetFaults += out.faults;
-        QAModuleFaults += out.moduleFaults;
-        window.RetryCount = 0;
+        session.AddSetFaults(out.faults);
+        window.Qa().AddModuleFaults(out.moduleFaults, startIndex == 0);
+        window.Qa().ResetRetries();
 
         // A page that brought no record ends the set: asking again from the same index could
         // go on for ever.
         if (out.moreFollows && out.recordsPrinted > 0) {
-            window.SetResultStartIndex(static_cast<std::uint16_t>(startIndex + out.recordsPrinted));
+            session.SetStartIndex(static_cast<std::uint16_t>(startIndex + out.recordsPrinted));
             if (SendQAResultsRequest(window) != 0) return;  // the next page's reply carries on
         }
-        window.Stats.LastSerial = page.header.serialWord;
-        if (page.header.testsRan >= window.QACycles) {
-            AppendEndLine(window.mmoResults, FormatQASummary(QAModuleFaults));
+        session.Stats().LastSerial = page.header.serialWord;
+        if (window.Qa().Finished(page.header.testsRan)) {
+            AppendEndLine(window.mmoResults, FormatQASummary(window.Qa().ModuleFaults()));
             window.StopQATest();
             Messages().Beep();
         }
     }
 
-    if (window.QATestActive) {
-        window.RetryCount = 0;
+    if (window.Qa().Active()) {
+        window.Qa().ResetRetries();
         if (SendQAStartTest(window)) {
             // As in the first cycle, the countdown runs from the Device's answer: a timer left
             // running could read results, and start yet another test, while this one is still
             // unanswered.
             window.tmrUpdate->stop();
-            window.UpdateCountdown = window.UpdatePeriod;
-            window.ShowCountdown(window.UpdateCountdown);
+            session.ShowCountdownOf(session.UpdatePeriod());
         } else {
             TerminateRun(window, FormatQANotSentLine(QACommand::StartTest));
         }
     }
-    if (!window.QATestActive) window.tmrUpdate->stop();
+    if (!window.Qa().Active()) window.tmrUpdate->stop();
     window.ShowDebugCounters();
-    LogQAReport(window, window.ResultSetFaults);
+    LogQAReport(window, session.SetFaults());
     window.btnTestResults->setEnabled(true);
 }
 
@@ -229,19 +215,19 @@ void SetStartButton(TfrmMain& window, bool running) {
 
 void TfrmMain::btnStartQATClick(QObject* sender) {
     // Without a sender (window creation) this only puts the controls in their idle state.
-    if (QATestActive || sender == nullptr) {
+    if (qa_.Active() || sender == nullptr) {
         StopQATest();
         return;
     }
-    if (frmZavAssign != nullptr && !frmZavAssign->IsSynced() &&
+    if (const AssignmentAccess* assignments = Assignments();
+        assignments != nullptr && !assignments->IsSynced() &&
         ShowMessageAt(this, MessageKind::Warning,
                       QStringLiteral("ZAV Assignments have been modified\nor not uploaded? Start "
                                      "test Anyway?"),
                       kButtonYes | kButtonNo, 124, 60) != kButtonYes)
         return;
 
-    QATestActive = true;
-    ++QARunNumber;
+    const std::uint32_t run = qa_.Start();
     SetStartButton(*this, true);
     gbxTest->setEnabled(false);
     // The button is only enabled while automatic updates are off, so this only makes sure.
@@ -249,10 +235,8 @@ void TfrmMain::btnStartQATClick(QObject* sender) {
     cbxAutoUpdate->setEnabled(false);
     ResetStatistics();
     mmoResults->clear();
-    // A run ended by failed retries leaves the count at its limit; the new run starts afresh.
-    RetryCount = 0;
 
-    const ReplyCallback handler = [this, run = QARunNumber](const DeviceReply& reply) {
+    const ReplyCallback handler = [this, run](const DeviceReply& reply) {
         QAResetReply(*this, reply, run);
     };
     if (SendAndAwait(DeviceAddress, kResetResultsAwaited, {}, this, handler) != kNotSent) return;
@@ -272,14 +256,18 @@ void TfrmMain::StopQATest() {
     cbxAutoUpdate->setEnabled(true);
     // With the timer stopped no one waits for the run's read any more; left set, the flag
     // would hold back the first automatic update after the run.
-    ResultsPending = false;
+    session_.SetPending(false);
     ShowCountdown(-1);  // hidden together with the timer
     ShowDebugCounters();
-    QATestActive = false;
+    qa_.Stop();
     SetStartButton(*this, false);
 }
 
-void TfrmMain::edNumTestsExit() { CommitIntegerField(edNumTests, QACycles); }
+void TfrmMain::edNumTestsExit() {
+    int cycles = qa_.Cycles();
+    CommitIntegerField(edNumTests, cycles);
+    qa_.SetCycles(cycles);
+}
 
 bool TfrmMain::edNumTestsKeyPress(int key) {
     if (!IsEnterKey(key)) return false;
@@ -288,13 +276,13 @@ bool TfrmMain::edNumTestsKeyPress(int key) {
 }
 
 ReplyCallback TfrmMain::QAStartTestHandler() {
-    return [this, run = QARunNumber](const DeviceReply& reply) {
+    return [this, run = qa_.RunNumber()](const DeviceReply& reply) {
         QAStartTestReply(*this, reply, run);
     };
 }
 
 ReplyCallback TfrmMain::QAResultsHandler() {
-    return [this, run = QARunNumber](const DeviceReply& reply) {
+    return [this, run = qa_.RunNumber()](const DeviceReply& reply) {
         QAResultsReply(*this, reply, run);
     };
 }

@@ -8,7 +8,7 @@
 #include "app/user_messages.h"
 #include "core/results/device_requests.h"
 #include "protocol/device_request.h"
-#include "results/window_helpers.h"
+#include "app/window_helpers.h"
 
 // Focus reaches a button before its click, so the click sees the mode of the button pressed.
 void TfrmMain::btnTestEnter() { SetMode = 0; }
@@ -24,7 +24,7 @@ void TfrmMain::btnTestClick() {
     // Not sent (nobody would hear the reply): "Test" stays enabled. A QA run's handler carries
     // the run's number.
     const ReplyCallback handler =
-        QATestActive ? QAStartTestHandler() : Member<&TfrmMain::QueueTestReply>(this);
+        qa_.Active() ? QAStartTestHandler() : Member<&TfrmMain::QueueTestReply>(this);
     if (SendAndAwait(DeviceAddress, *request.command, payload, this, handler) == kNotSent) return;
     btnTest->setEnabled(false);
 }

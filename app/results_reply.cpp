@@ -11,21 +11,16 @@
 #include "core/results/device_requests.h"
 #include "core/results/results_report.h"
 #include "protocol/device_request.h"
-#include "results/window_helpers.h"
-
-std::uint16_t TfrmMain::ResultStartIndex() const { return le::ReadU16(ResultFilter + 2); }
-void TfrmMain::SetResultStartIndex(std::uint16_t index) { le::WriteU16(ResultFilter + 2, index); }
+#include "app/window_helpers.h"
 
 void TfrmMain::btnTestResultsClick() { StartResultSet(); }
 
 std::uint16_t TfrmMain::StartResultSet() {
     // A ping awaiting its reply holds the Device's attention; QA runs read regardless.
-    if (!btnPing->isEnabled() && !QATestActive) return 0;
-    ResultFilterLength =
-        BuildResultsFilter(cbxChan->currentIndex(), cbxBranch->currentIndex(), ResultFilter);
+    if (!btnPing->isEnabled() && !qa_.Active()) return 0;
+    session_.BeginResultSet(cbxChan->currentIndex(), cbxBranch->currentIndex());
     lblTestActive->hide();
-    RetryCount = 0;
-    ResultSetFaults = 0;
+    qa_.ResetRetries();
     const std::uint16_t transaction = RequestResults();
     if (transaction != 0) btnTestResults->setEnabled(false);
     return transaction;
@@ -35,42 +30,43 @@ std::uint16_t TfrmMain::RequestResults() {
     // A request whose reply could reach no handler is not sent: its caller then neither waits
     // for it nor leaves "Get Results" disabled. A QA run's handler carries the run's number.
     const ReplyCallback handler =
-        QATestActive ? QAResultsHandler() : Member<&TfrmMain::TestResultsReply>(this);
+        qa_.Active() ? QAResultsHandler() : Member<&TfrmMain::TestResultsReply>(this);
     const std::uint16_t transaction =
-        SendAndAwait(DeviceAddress, kReadResults,
-                     std::span<const std::uint8_t>(ResultFilter, ResultFilterLength), this,
-                     handler);
-    LastResultsTransaction = transaction;
+        SendAndAwait(DeviceAddress, kReadResults, session_.Filter(), this, handler);
+    session_.SetLastTransaction(transaction);
     return transaction;
 }
 
 void TfrmMain::TestResultsReply(const DeviceReply& reply) {
-    // Failures of a timer-driven request (ResultsPending) are not shown; its bookkeeping absorbs
+    // Failures of a timer-driven request (Pending) are not shown; its bookkeeping absorbs
     // them.
     if (const auto failure = ReplyFailureOf(reply)) {
-        if (!ResultsPending) ShowMessageAt(this, failure->kind, failure->text, kButtonOk, 100, 50);
+        if (!session_.Pending())
+            ShowMessageAt(this, failure->kind, failure->text, kButtonOk, 100, 50);
     } else {
         const ResultsPage page =
             ParseResultsPage(reply.payload.data(), static_cast<int>(reply.payload.size()));
         if (page.header.TestActive()) lblTestActive->show();
-        const RenderedPage out = RenderResultsPage(page, ResultStartIndex(), reply.moreFollows,
-                                                   mmTrackStatistics->isChecked(), Stats);
+        const RenderedPage out =
+            RenderResultsPage(page, session_.StartIndex(), reply.moreFollows,
+                              mmTrackStatistics->isChecked(), session_.Stats());
         if (out.clearMemo) mmoResults->clear();
         for (const std::string& line : out.lines)
             mmoResults->appendPlainText(QString::fromStdString(line));
-        ResultSetFaults += out.faults;
+        session_.AddSetFaults(out.faults);
 
         // A page that brought no record ends the set: asking again from the same index could
         // go on for ever.
         if (out.moreFollows && out.recordsPrinted > 0) {
-            SetResultStartIndex(static_cast<std::uint16_t>(ResultStartIndex() + out.recordsPrinted));
+            session_.SetStartIndex(
+                static_cast<std::uint16_t>(session_.StartIndex() + out.recordsPrinted));
             if (RequestResults() != 0) return;  // the next page's reply carries on
         }
 
-        const bool logIt = mmFileLogAll->isChecked() ||
-                           (mmFileFaultsOnly->isChecked() && ResultSetFaults != 0);
-        if (!LogFileName.isEmpty() && lblTestActive->isHidden() && logIt) AppendResultsToLog();
-        if (!page.header.TestActive()) Stats.LastSerial = page.header.serialWord;
+        if (session_.Logging() && lblTestActive->isHidden() &&
+            session_.ModeLogs(session_.SetFaults()))
+            AppendResultsToLog();
+        if (!page.header.TestActive()) session_.Stats().LastSerial = page.header.serialWord;
     }
     FinishTimedRequest();
     ShowDebugCounters();

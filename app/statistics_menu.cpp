@@ -6,4 +6,4 @@ void TfrmMain::mmTrackStatisticsClick() {}
 
 void TfrmMain::mmResetStatisticsClick() { ResetStatistics(); }
 
-void TfrmMain::ResetStatistics() { Stats.Reset(); }
+void TfrmMain::ResetStatistics() { session_.Stats().Reset(); }
