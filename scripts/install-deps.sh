@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev libgl-dev
   libasio-dev libpugixml-dev
   libgtest-dev googletest libbenchmark-dev
+  libcli11-dev
+  nlohmann-json3-dev
 )
 
 missing=()
