@@ -15,6 +15,7 @@ ResultSetRead ReadResultSet(DeviceSession& session, DeviceAddr address, int chan
         const Answer answer = session.Exchange(address, kReadResults, std::span(filter, length));
         if (!answer.Ok()) {
             set.exitCode = ReportFailedAnswer(answer, "read results");
+            set.errorStatus = answer.status;
             return set;
         }
         ResultPageRead read;

@@ -20,6 +20,7 @@ struct ResultPageRead {
 
 struct ResultSetRead {
     int exitCode = 0;  // 0, or the failed answer's exit code (already reported on stderr)
+    std::uint8_t errorStatus = 0;  // the Device's status when it answered with an error
     std::vector<ResultPageRead> pages;
 
     bool TestActive() const { return !pages.empty() && pages.front().page.header.TestActive(); }

@@ -1,0 +1,2 @@
+#include "cli/command_context.h"
+void AddSchedulesCommand(CLI::App&, CommandContext&) {}
