@@ -3,6 +3,7 @@
 // Device has run the asked number of tests; unanswered requests are sent again up to three times
 // in a row. Prints the last cycle's per-module report and the summary line.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -19,6 +20,10 @@ namespace {
 
 // Consecutive unanswered requests that are sent again, as in the console.
 constexpr int kQARetries = 3;
+// While the Device still tests, its results are asked for again after a pause of one period,
+// within these bounds (the console waits 5 s).
+constexpr double kMinActivePause = 0.2;
+constexpr double kMaxActivePause = 5.0;
 
 struct QAArguments {
     std::string address;
@@ -93,7 +98,7 @@ int RunQA(CommandContext& context, const QAArguments& args) {
                                  set.exitCode, options);
             }
             if (!set.TestActive()) break;
-            Pause(std::min(args.periodSeconds, 5.0));
+            Pause(std::clamp(args.periodSeconds, kMinActivePause, kMaxActivePause));
         }
         last = RenderResultSet(set, true, stats, &lookup);
         if (!set.pages.empty()) stats.LastSerial = set.pages.front().page.header.serialWord;

@@ -126,4 +126,19 @@ TEST_F(DeviceCommands, ResetAndPermanentAreAnswered) {
     }
 }
 
+TEST(DevicePort, PortOptionReachesADeviceOnAnotherPort) {
+    const auto sim = StartSim("127.0.0.193", {"--port", "0"});
+    ASSERT_NE(sim, nullptr);
+    const std::string port = std::to_string(sim->Port());
+
+    const CliRun ping = RunCli({"ping", "127.0.0.193", "--port", port});
+    EXPECT_EQ(ping.exitCode, 0) << Describe(ping);
+    const CliRun sweep =
+        RunCli({"sweep", "127.0.0.193-127.0.0.193", "--port", port, "--timeout", "300"});
+    EXPECT_EQ(sweep.exitCode, 0) << Describe(sweep);
+    // On the default port nobody answers.
+    const CliRun elsewhere = RunCli({"ping", "127.0.0.193", "--timeout", "300"});
+    EXPECT_EQ(elsewhere.exitCode, 3) << Describe(elsewhere);
+}
+
 }  // namespace
