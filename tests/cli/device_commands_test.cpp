@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "tests/cli/cli_fixture.h"
 
@@ -90,6 +91,11 @@ struct RefusedCase {
     std::vector<std::string> args;
     std::string status;
 };
+
+// Test names show the command line.
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    for (const std::string& arg : c.args) *out << arg << ' ';
+}
 
 class RefusedCommands : public DeviceCommands, public testing::WithParamInterface<RefusedCase> {};
 

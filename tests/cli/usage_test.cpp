@@ -2,6 +2,8 @@
 // --version say what they must.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/cli/cli_fixture.h"
 
 namespace {
@@ -10,6 +12,11 @@ struct UsageCase {
     std::vector<std::string> args;
     std::string errorText;
 };
+
+// Test names show the command line.
+void PrintTo(const UsageCase& c, std::ostream* out) {
+    for (const std::string& arg : c.args) *out << arg << ' ';
+}
 
 class UsageErrors : public testing::TestWithParam<UsageCase> {};
 
