@@ -21,6 +21,9 @@ void SetLocalNodeId(std::uint16_t nodeId);
 inline constexpr int kFramePoolSize = 50;
 inline constexpr int kRequestTableSize = 10;
 inline constexpr int kReplyTimeoutMs = 3000;
+// The time-out every later send-with-reply waits for its answer; kReplyTimeoutMs unless a tool
+// sets another (the console never does). Window thread.
+void SetReplyTimeout(int milliseconds);
 
 // ---- frames and transaction numbers ----
 // The receive hook gets each received frame; it returns 0 when it took the frame over, anything

@@ -7,6 +7,8 @@
 
 namespace {
 
+int replyTimeoutMs = kReplyTimeoutMs;
+
 TransportRequest RequestFrom(DeviceFrame* frame) {
     TransportRequest request{};
     request.protocol = frame->protocol;
@@ -53,7 +55,7 @@ std::int32_t SendWithReply(DeviceFrame* frame, const TransportRequest& request) 
     reply->data = ReplyBufferOf(replyFrame);
     reply->addressKind = kKvrNetAddressIpv4;
     reply->address = request.address;
-    const std::int32_t result = Transport().sendWithReply(DeviceLinkHandle(), kReplyTimeoutMs,
+    const std::int32_t result = Transport().sendWithReply(DeviceLinkHandle(), replyTimeoutMs,
                                                           &request, reply, OnReplyComplete,
                                                           kNetworkLink);
     // A refused send never completes, so the reply frame would otherwise be lost for good.
@@ -62,6 +64,8 @@ std::int32_t SendWithReply(DeviceFrame* frame, const TransportRequest& request) 
 }
 
 }  // namespace
+
+void SetReplyTimeout(int milliseconds) { replyTimeoutMs = milliseconds; }
 
 int SendFrame(DeviceFrame* frame) {
     if (frame == nullptr || frame->link != kNetworkLink || frame->hold != 0) return -1;

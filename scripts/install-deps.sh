@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   tshark
+  libcli11-dev nlohmann-json3-dev
   "$@"
 )
 
