@@ -151,14 +151,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     }
     switch (type) {
         case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            return RouteFocusEvent(watched, event);
-        case QEvent::KeyPress:
-            return RouteKeyPress(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::FocusOut: return RouteFocusEvent(watched, event);
+        case QEvent::KeyPress: return RouteKeyPress(watched, static_cast<QKeyEvent*>(event));
         case QEvent::MouseButtonRelease:
             return RouteMouseRelease(watched, static_cast<QMouseEvent*>(event));
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -168,12 +165,17 @@ bool TfrmMain::RouteFocusEvent(QObject* watched, QEvent* event) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
     if (event->type() == QEvent::FocusOut) {
-        if (watched == edIpAddr) edIpAddrExit();
-        else if (watched == edUpdatePeriod) edUpdatePeriodExit();
-        else if (watched == edNumTests) edNumTestsExit();
+        if (watched == edIpAddr)
+            edIpAddrExit();
+        else if (watched == edUpdatePeriod)
+            edUpdatePeriodExit();
+        else if (watched == edNumTests)
+            edNumTestsExit();
     } else {
-        if (watched == btnTest) btnTestEnter();
-        else if (watched == btnSet) btnSetEnter();
+        if (watched == btnTest)
+            btnTestEnter();
+        else if (watched == btnSet)
+            btnSetEnter();
     }
     return false;
 }

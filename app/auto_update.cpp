@@ -57,8 +57,7 @@ void TfrmMain::tmrUpdateTimer() {
             session_.CountMissed(false);
             break;
         }
-        case ResultsSession::TickAction::None:
-            break;
+        case ResultsSession::TickAction::None: break;
     }
     ShowDebugCounters();
 }

@@ -31,8 +31,8 @@ void TfrmMain::btnSetTimeClick() {
                       kButtonOk, 100, 50);
         return;
     }
-    ShowMessageAt(this, MessageKind::Information, QStringLiteral("Device Date/Time Set"),
-                  kButtonOk, 100, 50);
+    ShowMessageAt(this, MessageKind::Information, QStringLiteral("Device Date/Time Set"), kButtonOk,
+                  100, 50);
 }
 
 void TfrmMain::mmMakeChangesPermanentClick() {
@@ -52,6 +52,6 @@ void TfrmMain::MakePermanentReply(const DeviceReply& reply) {
         ShowMessageAt(this, MessageKind::Warning, ErrorStatusText(reply.status), kButtonOk, 115,
                       50);
     else
-        ShowMessageAt(this, MessageKind::Information, QStringLiteral("Make Permanent Completed OK!"),
-                      kButtonOk, 100, 50);
+        ShowMessageAt(this, MessageKind::Information,
+                      QStringLiteral("Make Permanent Completed OK!"), kButtonOk, 100, 50);
 }

@@ -10,7 +10,8 @@
 #include "protocol/device_reply.h"
 
 inline QString NoAnswerText() {
-    return QString::fromLatin1(kNoAnswerMessage.data(), static_cast<qsizetype>(kNoAnswerMessage.size()));
+    return QString::fromLatin1(kNoAnswerMessage.data(),
+                               static_cast<qsizetype>(kNoAnswerMessage.size()));
 }
 inline QString ErrorStatusText(unsigned status) {
     return QString::fromStdString(ErrorStatusMessage(status));
@@ -25,7 +26,7 @@ struct ReplyFailure {
 inline std::optional<ReplyFailure> ReplyFailureOf(const DeviceReply& reply) {
     const std::optional<std::string> text = ReplyFailureMessage(reply);
     if (!text) return std::nullopt;
-    return ReplyFailure{reply.outcome == ReplyOutcome::NoReply ? MessageKind::Error
-                                                               : MessageKind::Warning,
-                        QString::fromStdString(*text)};
+    return ReplyFailure{
+        reply.outcome == ReplyOutcome::NoReply ? MessageKind::Error : MessageKind::Warning,
+        QString::fromStdString(*text)};
 }

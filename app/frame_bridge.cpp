@@ -91,7 +91,8 @@ void SetFrameEventTarget(QObject* window) {
     if (window != nullptr && wakeFd < 0) wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (window != nullptr && !notifier && wakeFd >= 0) {
         notifier = std::make_unique<QSocketNotifier>(wakeFd, QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [] { DrainQueue(); });
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                         [] { DrainQueue(); });
     }
     std::array<DeviceFrame*, kFramePoolSize> orphans{};
     std::size_t orphanCount = 0;

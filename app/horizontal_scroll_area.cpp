@@ -22,7 +22,8 @@ HorizontalScrollArea::HorizontalScrollArea(QWidget* content, QWidget* parent)
 int HorizontalScrollArea::NeededHeight() const {
     int height = widget() ? widget()->minimumSizeHint().height() : 0;
     if (widget()) height = qMax(height, widget()->sizeHint().height());
-    if (horizontalScrollBar()->isVisibleTo(this)) height += horizontalScrollBar()->sizeHint().height();
+    if (horizontalScrollBar()->isVisibleTo(this))
+        height += horizontalScrollBar()->sizeHint().height();
     return height;
 }
 
@@ -41,11 +42,8 @@ bool HorizontalScrollArea::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Show:
         case QEvent::Hide:
-        case QEvent::LayoutRequest:
-            updateGeometry();
-            break;
-        default:
-            break;
+        case QEvent::LayoutRequest: updateGeometry(); break;
+        default: break;
     }
     return QScrollArea::eventFilter(watched, event);
 }

@@ -139,7 +139,8 @@ void TfrmMain::BuildLayout() {
         cbxChan->addItem(QStringLiteral("All"));
         for (int channel = 1; channel <= 16; ++channel) {
             const QChar side = channel % 2 ? QLatin1Char('A') : QLatin1Char('B');
-            cbxChan->addItem(QStringLiteral("%1%2 (%3)").arg((channel + 1) / 2).arg(side).arg(channel));
+            cbxChan->addItem(
+                QStringLiteral("%1%2 (%3)").arg((channel + 1) / 2).arg(side).arg(channel));
         }
         cbxBranch = new QComboBox(gbxFilters);
         cbxBranch->addItem(QStringLiteral("All"));
@@ -321,9 +322,9 @@ void TfrmMain::BuildMenu() {
 }
 
 void TfrmMain::SetTabOrder() {
-    QWidget* const order[] = {edIpAddr,      btnSetTime, btnPing,   cbxChan,        cbxBranch,
-                              cbxReadNotSet, btnTest,    btnSet,    btnStartQAT,    edNumTests,
-                              btnDone,       btnTestResults, btnFlushResults, cbxAutoUpdate,
-                              edUpdatePeriod, mmoResults};
+    QWidget* const order[] = {edIpAddr,        btnSetTime,    btnPing,        cbxChan,
+                              cbxBranch,       cbxReadNotSet, btnTest,        btnSet,
+                              btnStartQAT,     edNumTests,    btnDone,        btnTestResults,
+                              btnFlushResults, cbxAutoUpdate, edUpdatePeriod, mmoResults};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }

@@ -17,9 +17,8 @@ void TfrmMain::btnSetEnter() { SetMode = 1; }
 void TfrmMain::cbxChanSelect() { cbxBranch->setEnabled(cbxChan->currentIndex() != 0); }
 
 void TfrmMain::btnTestClick() {
-    const StartTestRequest request = BuildStartTest(SetMode, cbxReadNotSet->isChecked(),
-                                                    cbxChan->currentIndex(),
-                                                    cbxBranch->currentIndex());
+    const StartTestRequest request = BuildStartTest(
+        SetMode, cbxReadNotSet->isChecked(), cbxChan->currentIndex(), cbxBranch->currentIndex());
     const std::span<const std::uint8_t> payload(request.payload.data(), request.length);
     // Not sent (nobody would hear the reply): "Test" stays enabled. A QA run's handler carries
     // the run's number.
@@ -35,8 +34,7 @@ void TfrmMain::QueueTestReply(const DeviceReply& reply) {
     } else {
         const unsigned serial = reply.payload.size() >= 2 ? le::ReadU16(reply.payload.data()) : 0;
         ShowMessageAt(this, MessageKind::Information,
-                      QStringLiteral("Device queued test serial number ") +
-                          QString::number(serial),
+                      QStringLiteral("Device queued test serial number ") + QString::number(serial),
                       kButtonOk, 100, 50);
     }
     btnTest->setEnabled(true);

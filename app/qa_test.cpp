@@ -97,8 +97,8 @@ void QAResetReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t run)
         window.StopQATest();
     } else if (reply.outcome == ReplyOutcome::ErrorStatus) {
         // The run stays started, with no test, until the engineer presses "Stop Test".
-        ShowMessageAt(&window, MessageKind::Warning, ErrorStatusText(reply.status), kButtonOk,
-                      115, 50);
+        ShowMessageAt(&window, MessageKind::Warning, ErrorStatusText(reply.status), kButtonOk, 115,
+                      50);
     } else if (!SendQAStartTest(window)) {
         TerminateRun(window, FormatQANotSentLine(QACommand::StartTest));
         LogQAReport(window, 0);

@@ -93,8 +93,8 @@ int ShowMessageAt(QWidget* window, MessageKind kind, const QString& text, int bu
     if (window) {
         const QRect frame = window->frameGeometry();
         request.placed = true;
-        request.topLeft = QPoint(frame.left() + frame.width() / 2 - left,
-                                 frame.top() + frame.height() / 2 - up);
+        request.topLeft =
+            QPoint(frame.left() + frame.width() / 2 - left, frame.top() + frame.height() / 2 - up);
     }
     return Messages().ShowMessage(request);
 }

@@ -124,14 +124,14 @@ void TfrmZavAssign::BuildLayout() {
 
     gbxTableOptions = new QGroupBox(QStringLiteral("Table Options"), pnlZavAssign);
     gbxTableOptions->setGeometry(136, 8, 145, 81);
-    btnUpload = MakeButton(gbxTableOptions, "Upload", {8, 18, 65, 24},
-                           "Upload assignments from device");
-    btnDownload = MakeButton(gbxTableOptions, "Download", {8, 48, 65, 24},
-                             "Download assignments to device");
+    btnUpload =
+        MakeButton(gbxTableOptions, "Upload", {8, 18, 65, 24}, "Upload assignments from device");
+    btnDownload =
+        MakeButton(gbxTableOptions, "Download", {8, 48, 65, 24}, "Download assignments to device");
     btnLoadFile = MakeButton(gbxTableOptions, "Load File", {80, 18, 57, 24},
                              "Load sssignments from XML file");
-    btnSaveFile = MakeButton(gbxTableOptions, "Save File", {80, 48, 57, 24},
-                             "Save assignments to XML file");
+    btnSaveFile =
+        MakeButton(gbxTableOptions, "Save File", {80, 48, 57, 24}, "Save assignments to XML file");
 
     Label2 = MakeCentredLabel(pnlZavAssign, QStringLiteral("Frame data"), {136, 92, 72, 14});
     lblSynced = MakeCentredLabel(pnlZavAssign, QStringLiteral("not synced"), {136, 108, 72, 14});
@@ -413,8 +413,8 @@ int TfrmZavAssign::CheckAssignments() {
             return 0;
         case AssignmentCheck::Verdict::Repairable: break;
     }
-    const int answer = ShowPlaced(MessageKind::Error, message, kButtonYes | kButtonCancel,
-                                  atLeftEdge, 50);
+    const int answer =
+        ShowPlaced(MessageKind::Error, message, kButtonYes | kButtonCancel, atLeftEdge, 50);
     if (answer != kButtonYes) return 0;
     const bool autoNumber = cbxAutoNumber->isChecked();
     if (check.problems & kAutoNumberProblems) cbxAutoNumber->setChecked(true);

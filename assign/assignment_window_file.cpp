@@ -76,8 +76,9 @@ bool TfrmZavAssign::LoadAssignmentFile(const QString& path) {
 
     QString message = QStringLiteral("File sucsessfully loaded") + IdentityNote(changes);
     if (points > kAssignmentSlots)
-        message += QStringLiteral("\n\nNote: Only the first %1 of the file's %2 ZAV points were "
-                                  "loaded!")
+        message += QStringLiteral(
+                       "\n\nNote: Only the first %1 of the file's %2 ZAV points were "
+                       "loaded!")
                        .arg(kAssignmentSlots)
                        .arg(points);
     const bool noted = changes != 0 || points > kAssignmentSlots;
@@ -104,8 +105,7 @@ void TfrmZavAssign::btnSaveFileClick() {
 
 void TfrmZavAssign::SaveAssignmentFile(const QString& path) {
     DeviceIdentityText device;
-    if (device_)
-        device = {device_->AddressText().toStdString(), device_->Location().toStdString()};
+    if (device_) device = {device_->AddressText().toStdString(), device_->Location().toStdString()};
     bool saved = false;
     try {
         saved = WriteFileAtomically(QFile::encodeName(path).toStdString(),

@@ -53,8 +53,7 @@ void TfrmZavAssign::OnUploadReply(const DeviceReply& reply) {
         }
     }
     FinishUpload();
-    if (!message.isEmpty())
-        ShowPlaced(kind, message, kButtonOk, kMessageLeft, kMessageUp);
+    if (!message.isEmpty()) ShowPlaced(kind, message, kButtonOk, kMessageLeft, kMessageUp);
 }
 
 void TfrmZavAssign::FinishUpload() {
@@ -95,7 +94,8 @@ void TfrmZavAssign::OnDownloadReply(const DeviceReply& reply) {
         kind = failure->kind;
         message = failure->text;
     } else {
-        download_.nextOffset = static_cast<std::uint16_t>(download_.nextOffset + download_.blockLength);
+        download_.nextOffset =
+            static_cast<std::uint16_t>(download_.nextOffset + download_.blockLength);
         if (RequestDownloadBlock() != 0) return;  // the next reply carries on
         if (download_.nextOffset >= DownloadTotalBytes(Table.count, cbxShowAll->isChecked())) {
             kind = MessageKind::Information;

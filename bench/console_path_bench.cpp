@@ -53,11 +53,16 @@ struct Timing {
     std::vector<double> samplesUs;  // reserved up front: nothing is allocated while timing
 
     void Begin() { started = Clock::now(); }
-    void End() { samplesUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - started).count()); }
+    void End() {
+        samplesUs.push_back(
+            std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+    }
     void Print(const char* what) {
         if (samplesUs.empty()) return;
-        const double mean = std::accumulate(samplesUs.begin(), samplesUs.end(), 0.0) / samplesUs.size();
-        std::nth_element(samplesUs.begin(), samplesUs.begin() + samplesUs.size() / 2, samplesUs.end());
+        const double mean =
+            std::accumulate(samplesUs.begin(), samplesUs.end(), 0.0) / samplesUs.size();
+        std::nth_element(samplesUs.begin(), samplesUs.begin() + samplesUs.size() / 2,
+                         samplesUs.end());
         std::printf("%s %.1f mean %.1f\n", what, samplesUs[samplesUs.size() / 2], mean);
         if (failed > 0) std::fprintf(stderr, "%d requests failed\n", failed);
     }
@@ -67,7 +72,8 @@ DeviceAddr ParseAddress(const char* text) {
     in_addr address{};
     inet_pton(AF_INET, text, &address);
     const std::uint32_t host = ntohl(address.s_addr);
-    return MakeDeviceAddr(static_cast<std::uint8_t>(host >> 24), static_cast<std::uint8_t>(host >> 16),
+    return MakeDeviceAddr(static_cast<std::uint8_t>(host >> 24),
+                          static_cast<std::uint8_t>(host >> 16),
                           static_cast<std::uint8_t>(host >> 8), static_cast<std::uint8_t>(host));
 }
 
@@ -87,12 +93,15 @@ void SendPing();
 void OnPingReply(const DeviceReply& reply) {
     if (!reply.Ok()) ++timing.failed;
     timing.End();
-    if (--timing.left > 0) SendPing();
-    else QCoreApplication::quit();
+    if (--timing.left > 0)
+        SendPing();
+    else
+        QCoreApplication::quit();
 }
 void SendPing() {
     timing.Begin();
-    if (SendAndAwait(device, kPing, PingRequestPayload(), nullptr, OnPingReply) == kNotSent) QCoreApplication::exit(1);
+    if (SendAndAwait(device, kPing, PingRequestPayload(), nullptr, OnPingReply) == kNotSent)
+        QCoreApplication::exit(1);
 }
 
 UploadState upload;
@@ -101,8 +110,8 @@ void SendUploadBlock();
 void OnUploadReply(const DeviceReply& reply) {
     std::optional<bool> more;
     if (reply.Ok())
-        more = StoreUploadBlock(table, upload, reply.payload.data(), static_cast<int>(reply.payload.size()),
-                                reply.moreFollows);
+        more = StoreUploadBlock(table, upload, reply.payload.data(),
+                                static_cast<int>(reply.payload.size()), reply.moreFollows);
     if (!more) ++timing.failed;
     if (more && *more) {
         SendUploadBlock();
@@ -118,7 +127,8 @@ void OnUploadReply(const DeviceReply& reply) {
     SendUploadBlock();
 }
 void SendUploadBlock() {
-    if (SendAndAwait(device, kReadAssignmentBlock, UploadRequestPayload(upload), nullptr, OnUploadReply) == kNotSent)
+    if (SendAndAwait(device, kReadAssignmentBlock, UploadRequestPayload(upload), nullptr,
+                     OnUploadReply) == kNotSent)
         QCoreApplication::exit(1);
 }
 
@@ -131,8 +141,10 @@ void SendRaw() {
 }
 void OnRawReply() {
     timing.End();
-    if (--timing.left > 0) SendRaw();
-    else QCoreApplication::quit();
+    if (--timing.left > 0)
+        SendRaw();
+    else
+        QCoreApplication::quit();
 }
 
 }  // namespace
@@ -180,7 +192,8 @@ int main(int argc, char** argv) {
         std::thread receiver([&window] {
             std::uint8_t buffer[2048];
             while (::recv(rawSocket, buffer, sizeof buffer, 0) > 0)
-                QMetaObject::invokeMethod(&window, [] { OnRawReply(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &window, [] { OnRawReply(); }, Qt::QueuedConnection);
         });
         QTimer::singleShot(0, [] { SendRaw(); });
         const int result = app.exec();

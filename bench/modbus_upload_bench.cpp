@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     PinTo(clientCpu);
     modbus_t* server = modbus_new_tcp("127.0.0.1", port);
     modbus_mapping_t* mapping = modbus_mapping_new(0, 0, kRegisters, 0);
-    for (int i = 0; i < kRegisters; ++i) mapping->tab_registers[i] = static_cast<std::uint16_t>(i * 7);
+    for (int i = 0; i < kRegisters; ++i)
+        mapping->tab_registers[i] = static_cast<std::uint16_t>(i * 7);
     int listener = modbus_tcp_listen(server, 1);
     if (listener < 0) {
         std::fprintf(stderr, "listen: %s\n", modbus_strerror(errno));
@@ -57,8 +58,10 @@ int main(int argc, char** argv) {
         std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
         while (true) {
             const int length = modbus_receive(server, query);
-            if (length > 0) modbus_reply(server, query, length, mapping);
-            else if (length < 0) break;
+            if (length > 0)
+                modbus_reply(server, query, length, mapping);
+            else if (length < 0)
+                break;
         }
     });
 
@@ -82,12 +85,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         const auto start = std::chrono::steady_clock::now();
         if (!readAll()) ++failed;
-        samplesUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        samplesUs.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     if (!samplesUs.empty()) {
         // The median, as zav_console_bench reports it, and the mean.
-        const double mean = std::accumulate(samplesUs.begin(), samplesUs.end(), 0.0) / samplesUs.size();
-        std::nth_element(samplesUs.begin(), samplesUs.begin() + samplesUs.size() / 2, samplesUs.end());
+        const double mean =
+            std::accumulate(samplesUs.begin(), samplesUs.end(), 0.0) / samplesUs.size();
+        std::nth_element(samplesUs.begin(), samplesUs.begin() + samplesUs.size() / 2,
+                         samplesUs.end());
         std::printf("modbus-upload-us %.1f mean %.1f\n", samplesUs[samplesUs.size() / 2], mean);
     }
     if (failed > 0) std::fprintf(stderr, "%d uploads failed\n", failed);

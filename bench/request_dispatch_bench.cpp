@@ -96,9 +96,9 @@ void BM_DoorRequestReply(benchmark::State& state) {
     const std::uint8_t request[4] = {0, 0, 0xFF, 0xFF};
     std::size_t* seen = &bytesSeen;
     for (auto _ : state) {
-        const std::uint16_t transaction = SendAndAwait(
-            kDevice, kReadResults, request, nullptr,
-            [seen](const DeviceReply& reply) { *seen += reply.payload.size(); });
+        const std::uint16_t transaction =
+            SendAndAwait(kDevice, kReadResults, request, nullptr,
+                         [seen](const DeviceReply& reply) { *seen += reply.payload.size(); });
         Answer(transaction, payloadBytes);
     }
     benchmark::DoNotOptimize(bytesSeen);

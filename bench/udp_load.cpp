@@ -30,7 +30,8 @@ std::vector<std::uint8_t> PingDatagram() {
     data[4] = data[5] = 0xFF;
     data[10] = 0x23;
     data[11] = 0x81;
-    for (std::uint16_t word : {6, 0x0002, 0x000C, 0x0821, 0x0822, 0x0C34, 0x0865}) le::AppendU16(data, word);
+    for (std::uint16_t word : {6, 0x0002, 0x000C, 0x0821, 0x0822, 0x0C34, 0x0865})
+        le::AppendU16(data, word);
     std::vector<std::uint8_t> datagram(wire::kHeaderSize + data.size());
     wire::Encode({wire::Type::Request, wire::kDeviceProtocol, 0x0010, 1, data}, datagram);
     return datagram;
@@ -40,7 +41,9 @@ std::vector<std::uint8_t> PingDatagram() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: zav_udp_load ADDRESS PORT [--devices N] [--window W] [--ms DURATION]\n");
+        std::fprintf(
+            stderr,
+            "usage: zav_udp_load ADDRESS PORT [--devices N] [--window W] [--ms DURATION]\n");
         return 2;
     }
     unsigned devices = 1, window = 16;
@@ -48,9 +51,12 @@ int main(int argc, char** argv) {
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const long value = std::atol(argv[i + 1]);
-        if (option == "--devices") devices = static_cast<unsigned>(value);
-        else if (option == "--window") window = static_cast<unsigned>(value);
-        else if (option == "--ms") durationMs = value;
+        if (option == "--devices")
+            devices = static_cast<unsigned>(value);
+        else if (option == "--window")
+            window = static_cast<unsigned>(value);
+        else if (option == "--ms")
+            durationMs = value;
     }
     if (devices < 1 || window < 1 || window > kMaxWindow) return 2;
     in_addr first{};

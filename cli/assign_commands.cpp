@@ -86,8 +86,8 @@ int Upload(CommandContext& context, const AssignArguments& args) {
                                           static_cast<int>(pinged.payload.size()));
     AssignmentTable table;
     if (const int failed = UploadAssignments(session, *address, table); failed != 0) return failed;
-    const std::string text = AssignmentFileText(
-        table, {DeviceAddressText(*address), facts.location.value_or("")});
+    const std::string text =
+        AssignmentFileText(table, {DeviceAddressText(*address), facts.location.value_or("")});
     if (!WriteFileAtomically(args.file, text)) {
         Diagnostic("zav-cli: cannot write " + args.file);
         return kExitFile;
@@ -107,7 +107,8 @@ int Download(CommandContext& context, const AssignArguments& args) {
         return kExitFile;
     }
     DeviceSession session(context.common);
-    if (const int failed = DownloadAssignments(session, *address, table); failed != 0) return failed;
+    if (const int failed = DownloadAssignments(session, *address, table); failed != 0)
+        return failed;
     if (args.verify) {
         AssignmentTable device;
         if (const int failed = UploadAssignments(session, *address, device); failed != 0)
@@ -156,13 +157,16 @@ void AddAssignCommands(CLI::App& app, CommandContext& context) {
     up->add_option("-o,--output", upload.file, "XML file to write")->required();
     context.actions.emplace_back(up, [&context] { return Upload(context, upload); });
 
-    CLI::App* down = assign->add_subcommand("download", "XML file -> Device, after the console's checks");
+    CLI::App* down =
+        assign->add_subcommand("download", "XML file -> Device, after the console's checks");
     down->add_option("ADDR", download.address, "Device IPv4 address")->required();
     down->add_option("FILE", download.file, "XML file to send")->required();
-    down->add_flag("--verify", download.verify, "Read the table back and compare (exit 4 on a difference)");
+    down->add_flag("--verify", download.verify,
+                   "Read the table back and compare (exit 4 on a difference)");
     context.actions.emplace_back(down, [&context] { return Download(context, download); });
 
-    CLI::App* checkCommand = assign->add_subcommand("check", "The console's checks of an XML file, one line per problem (exit 6 on problems)");
+    CLI::App* checkCommand = assign->add_subcommand(
+        "check", "The console's checks of an XML file, one line per problem (exit 6 on problems)");
     checkCommand->add_option("FILE", check.file, "XML file")->required();
     context.actions.emplace_back(checkCommand, [&context] { return Check(context, check); });
 }

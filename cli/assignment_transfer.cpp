@@ -9,7 +9,8 @@ int UploadAssignments(DeviceSession& session, DeviceAddr address, AssignmentTabl
     UploadState state;
     BeginUpload(state);
     for (;;) {
-        const Answer answer = session.Exchange(address, kReadAssignmentBlock, UploadRequestPayload(state));
+        const Answer answer =
+            session.Exchange(address, kReadAssignmentBlock, UploadRequestPayload(state));
         if (!answer.Ok()) return ReportFailedAnswer(answer, kReadAssignmentBlock.name);
         const std::optional<bool> more =
             StoreUploadBlock(table, state, answer.payload.data(),

@@ -152,15 +152,14 @@ void AddDeviceCommands(CLI::App& app, CommandContext& context) {
         return pinged.exitCode;
     });
 
-    CLI::App* reset = app.add_subcommand("reset", "Reset the Device's test results and fault counts");
+    CLI::App* reset =
+        app.add_subcommand("reset", "Reset the Device's test results and fault counts");
     reset->add_option("ADDR", resetAddress, "Device IPv4 address")->required();
     context.actions.emplace_back(reset, [&context] {
-        return Housekeeping(context, resetAddress, kResetResultsAwaited, {},
-                            "Results reset");
+        return Housekeeping(context, resetAddress, kResetResultsAwaited, {}, "Results reset");
     });
 
-    CLI::App* permanent =
-        app.add_subcommand("permanent", "Make the Device's changes permanent");
+    CLI::App* permanent = app.add_subcommand("permanent", "Make the Device's changes permanent");
     permanent->add_option("ADDR", permanentAddress, "Device IPv4 address")->required();
     context.actions.emplace_back(permanent, [&context] {
         return Housekeeping(context, permanentAddress, kMakePermanent, kMakePermanentPayload,

@@ -98,11 +98,12 @@ Answer DeviceSession::ExchangeOnce(DeviceAddr address, const DeviceCommand& comm
         if (reply.frame != nullptr) w->answer.sourceNode = reply.frame->sourceNode;
         w->answer.payload.assign(reply.payload.begin(), reply.payload.end());
     };
-    if (SendAndAwait(address, command, payload, &waiting, handler) == kNotSent) return waiting.answer;
+    if (SendAndAwait(address, command, payload, &waiting, handler) == kNotSent)
+        return waiting.answer;
     waiting.answer.sent = true;
     // The transport ends the wait at the time-out; the margin only guards against a lost notice.
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(options_.timeoutMs + 500);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.timeoutMs + 500);
     PumpUntil(waiting.done, deadline);
     if (!waiting.done) ForgetRequestsOf(&waiting);
     return waiting.answer;

@@ -3,11 +3,11 @@
 
 enum ExitCode : int {
     kExitDone = 0,
-    kExitUsage = 2,      // bad option, address or value; nothing was sent
-    kExitNoReply = 3,    // no reply in time
+    kExitUsage = 2,        // bad option, address or value; nothing was sent
+    kExitNoReply = 3,      // no reply in time
     kExitDeviceError = 4,  // the Device answered with an error status
-    kExitFaults = 5,     // faults found (qa always, results with --fail-on-fault)
-    kExitFile = 6,       // a file could not be read, written or is not the console's XML
+    kExitFaults = 5,       // faults found (qa always, results with --fail-on-fault)
+    kExitFile = 6,         // a file could not be read, written or is not the console's XML
 };
 
 inline constexpr const char* kExitCodeHelp =

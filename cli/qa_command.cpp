@@ -32,9 +32,7 @@ struct QAArguments {
     std::string logFile;
 };
 
-void Pause(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // The run's end line under the report: stdout in text mode, always stderr for a failure.
 int Terminate(const std::vector<std::string>& report, const std::string& line, int exitCode,
@@ -59,7 +57,8 @@ int RunQA(CommandContext& context, const QAArguments& args) {
     // The report shows each unit's ZAV address from the Device's own table.
     AssignmentTable table;
     if (const int failed = UploadAssignments(session, *address, table); failed != 0) return failed;
-    const ZavAddressLookup lookup = [&table](int channel, int branch) -> std::optional<std::uint32_t> {
+    const ZavAddressLookup lookup = [&table](int channel,
+                                             int branch) -> std::optional<std::uint32_t> {
         const AssignmentRecord* record = table.FindAssignment(channel, branch);
         if (record == nullptr) return std::nullopt;
         return record->ZAV_Address;
@@ -73,8 +72,8 @@ int RunQA(CommandContext& context, const QAArguments& args) {
     ResultSetRead set;
     for (int cycle = 1;; ++cycle) {
         const StartTestRequest start = BuildStartTest(0, false, 0, 0);
-        const Answer started = session.Exchange(
-            *address, *start.command, std::span(start.payload.data(), start.length));
+        const Answer started = session.Exchange(*address, *start.command,
+                                                std::span(start.payload.data(), start.length));
         if (!started.Ok()) {
             if (started.sent && started.outcome == ReplyOutcome::ErrorStatus)
                 return Terminate(last.textLines,
@@ -92,10 +91,11 @@ int RunQA(CommandContext& context, const QAArguments& args) {
             set = ReadResultSet(session, *address, 0, 0);
             if (set.exitCode != 0) {
                 const bool error = set.exitCode == kExitDeviceError;
-                return Terminate(last.textLines,
-                                 error ? FormatQAErrorStatusLine(QACommand::ReadResults, set.errorStatus)
-                                       : FormatQANoAnswerLine(QACommand::ReadResults),
-                                 set.exitCode, options);
+                return Terminate(
+                    last.textLines,
+                    error ? FormatQAErrorStatusLine(QACommand::ReadResults, set.errorStatus)
+                          : FormatQANoAnswerLine(QACommand::ReadResults),
+                    set.exitCode, options);
             }
             if (!set.TestActive()) break;
             Pause(std::clamp(args.periodSeconds, kMinActivePause, kMaxActivePause));
@@ -135,8 +135,12 @@ void AddQACommand(CLI::App& app, CommandContext& context) {
     CLI::App* command = app.add_subcommand(
         "qa", "QA run: reset, then test-and-read cycles; exit 5 when a module has faults");
     command->add_option("ADDR", qa.address, "Device IPv4 address")->required();
-    command->add_option("--cycles", qa.cycles, "Tests to run")->required()->check(CLI::Range(1, 32767));
-    command->add_option("--period", qa.periodSeconds, "Seconds from a test's start to reading its results (default 60)")
+    command->add_option("--cycles", qa.cycles, "Tests to run")
+        ->required()
+        ->check(CLI::Range(1, 32767));
+    command
+        ->add_option("--period", qa.periodSeconds,
+                     "Seconds from a test's start to reading its results (default 60)")
         ->check(CLI::Range(0.0, 86400.0));
     command->add_option("--log", qa.logFile, "Append the final report to this log file");
     context.actions.emplace_back(command, [&context] { return RunQA(context, qa); });

@@ -19,7 +19,8 @@ ResultSetRead ReadResultSet(DeviceSession& session, DeviceAddr address, int chan
             return set;
         }
         ResultPageRead read;
-        read.page = ParseResultsPage(answer.payload.data(), static_cast<int>(answer.payload.size()));
+        read.page =
+            ParseResultsPage(answer.payload.data(), static_cast<int>(answer.payload.size()));
         read.startIndex = start;
         read.moreFlag = answer.moreFollows;
         const bool more = (read.moreFlag || read.page.truncated) && !read.page.records.empty();
@@ -36,8 +37,8 @@ PrintedSet RenderResultSet(const ResultSetRead& set, bool tracking, ResultStatis
     for (const ResultPageRead& read : set.pages) {
         RenderedPage out;
         if (lookup != nullptr) {
-            const RenderedQAPage qa = RenderQAResultsPage(read.page, read.startIndex,
-                                                          read.moreFlag, tracking, stats, *lookup);
+            const RenderedQAPage qa = RenderQAResultsPage(read.page, read.startIndex, read.moreFlag,
+                                                          tracking, stats, *lookup);
             printed.moduleFaults += qa.moduleFaults;
             out = qa;
         } else {

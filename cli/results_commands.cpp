@@ -42,12 +42,14 @@ int RunTest(CommandContext& context, const TestArguments& args) {
     const StartTestRequest request =
         BuildStartTest(args.set ? 1 : 0, args.notSet, args.channel, args.branch);
     DeviceSession session(context.common);
-    const Answer answer = session.Exchange(
-        *address, *request.command, std::span(request.payload.data(), request.length));
+    const Answer answer = session.Exchange(*address, *request.command,
+                                           std::span(request.payload.data(), request.length));
     if (!answer.Ok()) return ReportFailedAnswer(answer, request.command->name);
     const unsigned serial = answer.payload.size() >= 2 ? le::ReadU16(answer.payload.data()) : 0;
     switch (context.common.format) {
-        case OutputFormat::Text: PrintLine("Device queued test serial number " + std::to_string(serial)); break;
+        case OutputFormat::Text:
+            PrintLine("Device queued test serial number " + std::to_string(serial));
+            break;
         case OutputFormat::Csv: PrintLine("serial\n" + std::to_string(serial)); break;
         case OutputFormat::Json: PrintJson({{"serial", serial}}); break;
     }
@@ -62,8 +64,8 @@ int RunResults(CommandContext& context, const ResultsArguments& args) {
         return kExitUsage;
     }
     DeviceSession session(context.common);
-    const auto waitEnd = std::chrono::steady_clock::now() +
-                         std::chrono::milliseconds(context.common.timeoutMs);
+    const auto waitEnd =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(context.common.timeoutMs);
     ResultSetRead set = ReadResultSet(session, *address, args.channel, args.branch);
     while (args.wait && set.exitCode == 0 && set.TestActive()) {
         if (std::chrono::steady_clock::now() + kActivePoll > waitEnd) {
@@ -84,7 +86,8 @@ int RunResults(CommandContext& context, const ResultsArguments& args) {
 }
 
 void AddChannelOptions(CLI::App* command, int& channel, int& branch) {
-    command->add_option("--channel", channel, "Channel 1-16 (default all)")->check(CLI::Range(1, 16));
+    command->add_option("--channel", channel, "Channel 1-16 (default all)")
+        ->check(CLI::Range(1, 16));
     command->add_option("--branch", branch, "Branch 1-40 on that channel (default all)")
         ->check(CLI::Range(1, 40));
 }
@@ -93,7 +96,8 @@ void AddChannelOptions(CLI::App* command, int& channel, int& branch) {
 
 void AddResultsCommands(CLI::App& app, CommandContext& context) {
     static TestArguments test;
-    CLI::App* testCommand = app.add_subcommand("test", "Start a test; prints the queued serial number");
+    CLI::App* testCommand =
+        app.add_subcommand("test", "Start a test; prints the queued serial number");
     testCommand->add_option("ADDR", test.address, "Device IPv4 address")->required();
     AddChannelOptions(testCommand, test.channel, test.branch);
     CLI::Option* set = testCommand->add_flag("--set", test.set, "Take the readings as set levels");

@@ -81,8 +81,8 @@ void PrintRecords(OutputFormat format, const ScheduleTable& table, int first, in
                 PrintLine(std::to_string(slot + 1) + ',' + std::to_string(r.sequenceNumber) + ',' +
                           CsvCell(ScheduleName(r)) + ',' + (r.active ? "1" : "0") + ',' +
                           CsvCell(DaysText(r.weekDays)) + ',' + ScheduleTimeText(r.startTime) +
-                          ',' + ScheduleTimeText(r.stopTime) + ',' +
-                          ScheduleTimeText(r.interval) + ',' + std::to_string(r.testModes));
+                          ',' + ScheduleTimeText(r.stopTime) + ',' + ScheduleTimeText(r.interval) +
+                          ',' + std::to_string(r.testModes));
                 break;
             case OutputFormat::Json:
                 PrintJson({{"slot", slot + 1},
@@ -170,8 +170,8 @@ void AddSchedulesCommand(CLI::App& app, CommandContext& context) {
     command->add_flag("--inactive", args.inactive, "Make the schedule inactive")->excludes(active);
     command->add_option("--days", args.days, "Week days, e.g. mon,tue,wed");
     context.actions.emplace_back(command, [&context] {
-        const bool edits = args.name || args.start || args.stop || args.interval ||
-                           args.sequence || args.active || args.inactive || args.days;
+        const bool edits = args.name || args.start || args.stop || args.interval || args.sequence ||
+                           args.active || args.inactive || args.days;
         if (edits && args.slot == 0) {
             Diagnostic("zav-cli: changing a schedule needs --slot");
             return int{kExitUsage};

@@ -46,12 +46,13 @@ void PrintAnswer(OutputFormat format, const ScanAnswer& answer) {
                       (f.upTime ? std::to_string((*f.upTime + 8u) / 16u) : std::string()));
             break;
         case OutputFormat::Json:
-            PrintJson({{"address", address},
-                       {"node", answer.node},
-                       {"name", f.name ? nlohmann::json(*f.name) : nlohmann::json(nullptr)},
-                       {"location", f.location ? nlohmann::json(*f.location) : nlohmann::json(nullptr)},
-                       {"up_time_s", f.upTime ? nlohmann::json((*f.upTime + 8u) / 16u)
-                                              : nlohmann::json(nullptr)}});
+            PrintJson(
+                {{"address", address},
+                 {"node", answer.node},
+                 {"name", f.name ? nlohmann::json(*f.name) : nlohmann::json(nullptr)},
+                 {"location", f.location ? nlohmann::json(*f.location) : nlohmann::json(nullptr)},
+                 {"up_time_s",
+                  f.upTime ? nlohmann::json((*f.upTime + 8u) / 16u) : nlohmann::json(nullptr)}});
             break;
     }
 }
@@ -76,14 +77,14 @@ int RunSweep(CommandContext& context, const SweepArguments& args) {
                                    ? static_cast<std::uint16_t>(context.common.port)
                                    : DevicePortFromEnvironment();
     const auto started = std::chrono::steady_clock::now();
-    const ScanResult result =
-        ScanPing(target, port, args.concurrency, context.common.timeoutMs,
-                 static_cast<std::uint16_t>(0x8000u | (getpid() & 0x7FFF)));
+    const ScanResult result = ScanPing(target, port, args.concurrency, context.common.timeoutMs,
+                                       static_cast<std::uint16_t>(0x8000u | (getpid() & 0x7FFF)));
     if (!result.opened) {
         Diagnostic("zav-cli: cannot open a socket: " + result.error);
         return kExitNoReply;
     }
-    if (context.common.format == OutputFormat::Csv) PrintLine("address,node,name,location,up_time_s");
+    if (context.common.format == OutputFormat::Csv)
+        PrintLine("address,node,name,location,up_time_s");
     for (const ScanAnswer& answer : result.answers) PrintAnswer(context.common.format, answer);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - started)

@@ -34,21 +34,21 @@ struct DeviceCommand {
 };
 
 inline constexpr DeviceCommand kPing{kCodeReadProperties, kTargetDevice, 2, "Ping", 14, 14};
-inline constexpr DeviceCommand kSetDateTime{kCodeWriteProperties, kTargetDevice, 0,
-                                            "Set date and time", 10, 10};
-inline constexpr DeviceCommand kMakePermanent{kCodeMakePermanent, kTargetDevice, 2,
-                                              "Make changes permanent", 2, 2};
-inline constexpr DeviceCommand kStartTestAll{kCodeWriteBlock, kTargetTests, 2,
-                                             "Start test, all channels", 4, 4};
-inline constexpr DeviceCommand kStartTestOne{kCodeStartTestOne, kTargetTests, 2,
-                                             "Start test, one channel", 8, 8};
-inline constexpr DeviceCommand kReadResults{kCodeReadResults, kTargetTests, 2, "Read results", 4,
-                                            6};
-inline constexpr DeviceCommand kResetResults{kCodeResetResults, kTargetTests, 0, "Reset results",
-                                             0, 0};
+inline constexpr DeviceCommand kSetDateTime{
+    kCodeWriteProperties, kTargetDevice, 0, "Set date and time", 10, 10};
+inline constexpr DeviceCommand kMakePermanent{
+    kCodeMakePermanent, kTargetDevice, 2, "Make changes permanent", 2, 2};
+inline constexpr DeviceCommand kStartTestAll{
+    kCodeWriteBlock, kTargetTests, 2, "Start test, all channels", 4, 4};
+inline constexpr DeviceCommand kStartTestOne{
+    kCodeStartTestOne, kTargetTests, 2, "Start test, one channel", 8, 8};
+inline constexpr DeviceCommand kReadResults{
+    kCodeReadResults, kTargetTests, 2, "Read results", 4, 6};
+inline constexpr DeviceCommand kResetResults{
+    kCodeResetResults, kTargetTests, 0, "Reset results", 0, 0};
 // A QA run waits for the reset before its first test.
-inline constexpr DeviceCommand kResetResultsAwaited{kCodeResetResults, kTargetTests, 2,
-                                                    "Reset results", 0, 0};
+inline constexpr DeviceCommand kResetResultsAwaited{
+    kCodeResetResults, kTargetTests, 2, "Reset results", 0, 0};
 
 // Block transfers: offset and count (16 bits each), then on a write the block itself. A read
 // reply starts with the same two words.
@@ -59,23 +59,35 @@ inline constexpr int kMaxWriteBlockBytes = 464;
 inline constexpr int kReplyDataCapacity = 470;
 inline constexpr int kReplyDataHeadSize = 14;
 // The most a read reply's block can hold.
-inline constexpr int kMaxReadBlockBytes = kReplyDataCapacity - kReplyDataHeadSize - kBlockHeaderSize;
+inline constexpr int kMaxReadBlockBytes =
+    kReplyDataCapacity - kReplyDataHeadSize - kBlockHeaderSize;
 
-inline constexpr DeviceCommand kReadAssignmentBlock{kCodeReadBlock, kTargetAssignments, 2,
-                                                    "Read assignment block", 4, 4,
-                                                    kBlockHeaderSize};
-inline constexpr DeviceCommand kWriteAssignmentBlock{kCodeWriteBlock, kTargetAssignments, 2,
-                                                     "Write assignment block", 4,
+inline constexpr DeviceCommand kReadAssignmentBlock{
+    kCodeReadBlock, kTargetAssignments, 2, "Read assignment block", 4, 4, kBlockHeaderSize};
+inline constexpr DeviceCommand kWriteAssignmentBlock{kCodeWriteBlock,
+                                                     kTargetAssignments,
+                                                     2,
+                                                     "Write assignment block",
+                                                     4,
                                                      kBlockHeaderSize + kMaxWriteBlockBytes};
-inline constexpr DeviceCommand kReadSchedules{kCodeReadBlock, kTargetSchedules, 2,
-                                              "Read schedules", 4, 4, kBlockHeaderSize};
-inline constexpr DeviceCommand kWriteSchedule{kCodeWriteBlock, kTargetSchedules, 0,
-                                              "Write schedule", 40, 40};
+inline constexpr DeviceCommand kReadSchedules{
+    kCodeReadBlock, kTargetSchedules, 2, "Read schedules", 4, 4, kBlockHeaderSize};
+inline constexpr DeviceCommand kWriteSchedule{
+    kCodeWriteBlock, kTargetSchedules, 0, "Write schedule", 40, 40};
 
 inline constexpr DeviceCommand kDeviceCommands[] = {
-    kPing,        kSetDateTime,  kMakePermanent,       kStartTestAll,
-    kStartTestOne, kReadResults, kResetResults,        kResetResultsAwaited,
-    kReadAssignmentBlock, kWriteAssignmentBlock, kReadSchedules, kWriteSchedule,
+    kPing,
+    kSetDateTime,
+    kMakePermanent,
+    kStartTestAll,
+    kStartTestOne,
+    kReadResults,
+    kResetResults,
+    kResetResultsAwaited,
+    kReadAssignmentBlock,
+    kWriteAssignmentBlock,
+    kReadSchedules,
+    kWriteSchedule,
 };
 
 // The command sent as (code, target); a reply's code (class bits set) finds its request. nullptr

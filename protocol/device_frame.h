@@ -14,7 +14,8 @@ static_assert(std::endian::native == std::endian::little, "frames are laid out l
 // IPv4 address as four bytes in written order (first octet in the first byte), read as one word.
 using DeviceAddr = std::uint32_t;
 
-constexpr DeviceAddr MakeDeviceAddr(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+constexpr DeviceAddr MakeDeviceAddr(std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                                    std::uint8_t d) {
     return static_cast<DeviceAddr>(a) | (static_cast<DeviceAddr>(b) << 8) |
            (static_cast<DeviceAddr>(c) << 16) | (static_cast<DeviceAddr>(d) << 24);
 }
@@ -26,8 +27,8 @@ inline constexpr std::uint16_t kFrameBufferSize = 512;
 inline constexpr std::uint16_t kFrameBookkeepingSize = 16;
 inline constexpr std::uint16_t kMessageHeaderSize = 23;
 inline constexpr std::uint16_t kMaxMessageImage = kFrameBufferSize - kFrameBookkeepingSize;  // 496
-inline constexpr std::uint16_t kMaxPayload = kMaxMessageImage - kMessageHeaderSize;           // 473
-inline constexpr std::uint16_t kMaxDataBlock = kMaxMessageImage - 9;                          // 487
+inline constexpr std::uint16_t kMaxPayload = kMaxMessageImage - kMessageHeaderSize;          // 473
+inline constexpr std::uint16_t kMaxDataBlock = kMaxMessageImage - 9;                         // 487
 inline constexpr std::uint16_t kDeviceProtocolId = 0xFF00;
 
 // Header flags and code classes.
@@ -84,4 +85,3 @@ inline std::uint8_t* DataBlock(DeviceFrame* frame) { return MessageImage(frame) 
 inline int PayloadLength(const DeviceFrame& frame) {
     return frame.frameLength > kMessageHeaderSize ? frame.frameLength - kMessageHeaderSize : 0;
 }
-

@@ -25,9 +25,9 @@ public:
 
     ReplyCallback() = default;
     template <class F>
-        requires std::is_invocable_v<const F&, const DeviceReply&> &&
-                 (!std::is_same_v<std::remove_cvref_t<F>, ReplyCallback>)
-    ReplyCallback(F callable) {  // implicit, so that a lambda is a handler
+    requires std::is_invocable_v<const F&, const DeviceReply&> &&
+        (!std::is_same_v<std::remove_cvref_t<F>, ReplyCallback>)
+            ReplyCallback(F callable) {  // implicit, so that a lambda is a handler
         static_assert(sizeof(F) <= kCapacity, "reply handler captures too much");
         static_assert(alignof(F) <= alignof(std::max_align_t), "reply handler over-aligned");
         static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,

@@ -20,8 +20,8 @@ std::uint16_t transactionCounter = 1;
 
 // Index of a pool frame, or -1 for any other pointer.
 int FrameIndex(const void* frame) {
-    const auto offset = reinterpret_cast<std::uintptr_t>(frame) -
-                        reinterpret_cast<std::uintptr_t>(&frames[0]);
+    const auto offset =
+        reinterpret_cast<std::uintptr_t>(frame) - reinterpret_cast<std::uintptr_t>(&frames[0]);
     if (offset >= sizeof frames || offset % sizeof(DeviceFrame) != 0) return -1;
     return static_cast<int>(offset / sizeof(DeviceFrame));
 }

@@ -25,8 +25,8 @@ struct ItemPool {
     std::uint16_t lowWater;   // smallest freeCount since PoolInit
     std::uint16_t highWater;  // largest freeCount since PoolInit
     std::uint16_t capacity;
-    char tag[4];                 // "FMQ " frame pool, "RRG " request table
-    std::uint32_t failedTakes;   // takes that found the pool empty (or down to their reserve)
+    char tag[4];                    // "FMQ " frame pool, "RRG " request table
+    std::uint32_t failedTakes;      // takes that found the pool empty (or down to their reserve)
     std::uint32_t refusedReleases;  // releases of an item that was not taken
 };
 

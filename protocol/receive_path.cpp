@@ -34,9 +34,8 @@ bool AddressedToUs(std::uint16_t destNode, std::uint16_t localNode) {
 // answer. A Device repeats the request's code with the reply bit set; a reply naming another
 // command answers something else, so it counts as no reply. The reply bit itself is not insisted
 // on: the datagram's type already says it is a reply.
-bool AnswersRequest(const TransportMessage& reply, const std::uint8_t* block,
-                    std::uint16_t length, std::uint16_t requestProtocol,
-                    std::uint16_t requestCode) {
+bool AnswersRequest(const TransportMessage& reply, const std::uint8_t* block, std::uint16_t length,
+                    std::uint16_t requestProtocol, std::uint16_t requestCode) {
     if (reply.protocol != requestProtocol) return false;
     if ((reply.code | kCodeClassReply) != (requestCode | kCodeClassReply)) return false;
     // Shorter than its header, the block has no destination or source to check.
@@ -97,8 +96,8 @@ void OnReplyComplete(std::int32_t linkType, TransportMessage* message) {
 
     const bool replied = message->kind == kKvrNetKindReply || message->kind == kKvrNetKindReplyCut;
     // Never read past the reply buffer, whatever length the transport reports.
-    const auto length = static_cast<std::uint16_t>(
-        replied ? std::min(message->dataLength, kReplyCapacity) : 0);
+    const auto length =
+        static_cast<std::uint16_t>(replied ? std::min(message->dataLength, kReplyCapacity) : 0);
     const std::uint8_t* block = ReplyBufferOf(frame);
     const bool answered =
         replied && AnswersRequest(*message, block, length, requestProtocol, requestCode);

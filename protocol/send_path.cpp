@@ -55,9 +55,8 @@ std::int32_t SendWithReply(DeviceFrame* frame, const TransportRequest& request) 
     reply->data = ReplyBufferOf(replyFrame);
     reply->addressKind = kKvrNetAddressIpv4;
     reply->address = request.address;
-    const std::int32_t result = Transport().sendWithReply(DeviceLinkHandle(), replyTimeoutMs,
-                                                          &request, reply, OnReplyComplete,
-                                                          kNetworkLink);
+    const std::int32_t result = Transport().sendWithReply(
+        DeviceLinkHandle(), replyTimeoutMs, &request, reply, OnReplyComplete, kNetworkLink);
     // A refused send never completes, so the reply frame would otherwise be lost for good.
     if (result < 0) ReleaseFrame(replyFrame);
     return result;

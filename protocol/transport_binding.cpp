@@ -5,8 +5,9 @@
 namespace {
 
 const TransportBackend udpBackend = {
-    KvrNetOpen, KvrNetRegisterReceiver, KvrNetUnregisterReceiver, KvrNetSend,
-    KvrNetSendWithReply, KvrNetSendMessage, KvrNetClose,
+    KvrNetOpen,  KvrNetRegisterReceiver, KvrNetUnregisterReceiver,
+    KvrNetSend,  KvrNetSendWithReply,    KvrNetSendMessage,
+    KvrNetClose,
 };
 
 std::atomic<const TransportBackend*> current{&udpBackend};

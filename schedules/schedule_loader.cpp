@@ -52,7 +52,8 @@ bool ScheduleLoader::SendBlockRead(std::uint16_t offset, std::uint16_t count,
 bool ScheduleLoader::LoadAll() {
     table_.Clear();
     runningTotal_ = 0;
-    loading_ = SendBlockRead(0, kScheduleTableBytes, Member<&ScheduleLoader::HandleSchedules>(this));
+    loading_ =
+        SendBlockRead(0, kScheduleTableBytes, Member<&ScheduleLoader::HandleSchedules>(this));
     return loading_;
 }
 
@@ -98,7 +99,8 @@ void ScheduleLoader::HandleSchedules(const DeviceReply& reply) {
     // otherwise a Device that keeps flagging more without sending any would be asked forever.
     const bool more = reply.moreFollows || block.announcedMore;
     if (more && block.count > 0 && runningTotal_ < kScheduleTableBytes &&
-        SendBlockRead(runningTotal_, kScheduleTableBytes, Member<&ScheduleLoader::HandleSchedules>(this)))
+        SendBlockRead(runningTotal_, kScheduleTableBytes,
+                      Member<&ScheduleLoader::HandleSchedules>(this)))
         return;
     FinishLoad();
 }

@@ -19,7 +19,8 @@ AssignmentRecord ReadAssignment(const AssignmentImage& image, std::size_t slot) 
 
 void WriteAssignment(AssignmentImage& image, std::size_t slot, const AssignmentRecord& record) {
     std::uint8_t* p = image.data() + slot * kAssignmentRecordSize;
-    le::WriteU32(p, (record.zavAddress & 0xFFFFFF) | (static_cast<std::uint32_t>(record.branch) << 24));
+    le::WriteU32(
+        p, (record.zavAddress & 0xFFFFFF) | (static_cast<std::uint32_t>(record.branch) << 24));
     le::WriteU16(p + 4, record.pointId);
     le::WriteU16(p + 6, static_cast<std::uint16_t>(record.setLevel));
 }

@@ -21,7 +21,7 @@ using AssignmentImage = std::array<std::uint8_t, kAssignmentBytes>;
 struct AssignmentRecord {
     std::uint32_t zavAddress = 0;  // 24 bits
     std::uint8_t branch = 0;
-    std::uint16_t pointId = 0;     // 0: unused record
+    std::uint16_t pointId = 0;         // 0: unused record
     std::int16_t setLevel = kNoLevel;  // 1/128 dBu
 
     bool operator==(const AssignmentRecord&) const = default;

@@ -112,7 +112,8 @@ DeviceSimulator::Answer DeviceSimulator::Dispatch(std::uint16_t target, std::uin
             if (code == kCodeMakePermanent) return MakePermanent(payload);
             break;
         case kTargetTests:
-            if (code == kCodeWriteBlock || code == kCodeStartTestOne) return StartTest(code, payload);
+            if (code == kCodeWriteBlock || code == kCodeStartTestOne)
+                return StartTest(code, payload);
             if (code == kCodeReadResults) return ReadResults(payload);
             if (code == kCodeResetResults) {
                 tests_.Reset();
@@ -120,15 +121,18 @@ DeviceSimulator::Answer DeviceSimulator::Dispatch(std::uint16_t target, std::uin
             }
             break;
         case kTargetAssignments:
-            if (code == kCodeReadBlock) return ReadTable(state_.assignments, kAssignmentRecordSize, payload);
-            if (code == kCodeWriteBlock) return {WriteBlock(state_.assignments, payload), false, {}, {}};
+            if (code == kCodeReadBlock)
+                return ReadTable(state_.assignments, kAssignmentRecordSize, payload);
+            if (code == kCodeWriteBlock)
+                return {WriteBlock(state_.assignments, payload), false, {}, {}};
             break;
         case kTargetSchedules:
-            if (code == kCodeReadBlock) return ReadTable(state_.schedules, kScheduleRecordSize, payload);
-            if (code == kCodeWriteBlock) return {WriteBlock(state_.schedules, payload), false, {}, {}};
+            if (code == kCodeReadBlock)
+                return ReadTable(state_.schedules, kScheduleRecordSize, payload);
+            if (code == kCodeWriteBlock)
+                return {WriteBlock(state_.schedules, payload), false, {}, {}};
             break;
-        default:
-            break;
+        default: break;
     }
     return {status::kUnknownCommand, false, {}, "unknown command"};
 }
@@ -137,7 +141,8 @@ DeviceSimulator::Answer DeviceSimulator::Ping(std::span<const std::uint8_t> payl
     // An empty request asks for everything; anything else must be a complete tag list.
     std::size_t askedCount = std::size(kAllProperties);
     if (!payload.empty()) {
-        if (payload.size() < 2) return {status::kBadRequest, false, {}, "tag list shorter than its count"};
+        if (payload.size() < 2)
+            return {status::kBadRequest, false, {}, "tag list shorter than its count"};
         askedCount = le::ReadU16(payload.data());
         if (payload.size() < 2 + 2 * askedCount)
             return {status::kBadRequest, false, {}, "tag list shorter than its count"};
@@ -148,16 +153,26 @@ DeviceSimulator::Answer DeviceSimulator::Ping(std::span<const std::uint8_t> payl
     for (std::size_t i = 0; i < askedCount; ++i) {
         const std::uint16_t tag =
             payload.empty() ? kAllProperties[i]
-                            : static_cast<std::uint16_t>(le::ReadU16(payload.data() + 2 + 2 * i) & kTagPropertyMask);
+                            : static_cast<std::uint16_t>(le::ReadU16(payload.data() + 2 + 2 * i) &
+                                                         kTagPropertyMask);
         bool added = false;
         switch (tag) {
-            case kTagName: added = tags::AppendText(out, tag, config_.name, kMaxReplyPayload); break;
-            case kTagClass: added = tags::AppendText(out, tag, config_.deviceClass, kMaxReplyPayload); break;
-            case kTagDescription: added = tags::AppendText(out, tag, config_.description, kMaxReplyPayload); break;
-            case kTagLocation: added = tags::AppendText(out, tag, config_.location, kMaxReplyPayload); break;
+            case kTagName:
+                added = tags::AppendText(out, tag, config_.name, kMaxReplyPayload);
+                break;
+            case kTagClass:
+                added = tags::AppendText(out, tag, config_.deviceClass, kMaxReplyPayload);
+                break;
+            case kTagDescription:
+                added = tags::AppendText(out, tag, config_.description, kMaxReplyPayload);
+                break;
+            case kTagLocation:
+                added = tags::AppendText(out, tag, config_.location, kMaxReplyPayload);
+                break;
             case kTagDateTime: {
                 DeviceTimeText text;
-                added = tags::AppendText(out, tag, FormatDeviceTime(SecondsToCivil(DeviceSeconds()), text),
+                added = tags::AppendText(out, tag,
+                                         FormatDeviceTime(SecondsToCivil(DeviceSeconds()), text),
                                          kMaxReplyPayload);
                 break;
             }
@@ -167,8 +182,7 @@ DeviceSimulator::Answer DeviceSimulator::Ping(std::span<const std::uint8_t> payl
                                         kMaxReplyPayload);
                 break;
             }
-            default:
-                break;  // properties this Device does not have are left out
+            default: break;  // properties this Device does not have are left out
         }
         if (added) ++count;
     }
@@ -178,11 +192,13 @@ DeviceSimulator::Answer DeviceSimulator::Ping(std::span<const std::uint8_t> payl
 
 DeviceSimulator::Answer DeviceSimulator::SetProperties(std::span<const std::uint8_t> payload) {
     const auto properties = tags::ReadProperties(payload);
-    if (!properties) return {status::kBadRequest, false, {}, "property list shorter than its count"};
+    if (!properties)
+        return {status::kBadRequest, false, {}, "property list shorter than its count"};
     std::optional<CivilTime> date, time;
     for (const tags::Property& property : *properties) {
         if (property.tag != kTagDate && property.tag != kTagTime) continue;
-        if (property.value.size() != 2) return {status::kBadRequest, false, {}, "date or time not 2 bytes"};
+        if (property.value.size() != 2)
+            return {status::kBadRequest, false, {}, "date or time not 2 bytes"};
         const std::uint16_t word = le::ReadU16(property.value.data());
         auto& slot = property.tag == kTagDate ? date : time;
         slot = property.tag == kTagDate ? FromDosDate(word) : FromDosTime(word);
@@ -207,7 +223,8 @@ DeviceSimulator::Answer DeviceSimulator::SetProperties(std::span<const std::uint
 DeviceSimulator::Answer DeviceSimulator::MakePermanent(std::span<const std::uint8_t> payload) {
     if (payload.size() != 2 || le::ReadU16(payload.data()) != kMakePermanentConfirmation)
         return {status::kRejected, false, {}, "wrong confirmation word"};
-    if (config_.stateFile.empty()) return {status::kOk, false, {}, "no --state file: nothing saved"};
+    if (config_.stateFile.empty())
+        return {status::kOk, false, {}, "no --state file: nothing saved"};
     const std::string error = SaveStateFile(config_.stateFile, state_);
     if (!error.empty()) return {status::kSaveFailed, false, {}, error};
     return {status::kOk, false, {}, "state saved to " + config_.stateFile};
@@ -216,7 +233,8 @@ DeviceSimulator::Answer DeviceSimulator::MakePermanent(std::span<const std::uint
 DeviceSimulator::Answer DeviceSimulator::StartTest(std::uint16_t code,
                                                    std::span<const std::uint8_t> payload) {
     const std::size_t needed = code == kCodeStartTestOne ? 8 : 4;
-    if (payload.size() < needed) return {status::kBadRequest, false, {}, "start-test payload too short"};
+    if (payload.size() < needed)
+        return {status::kBadRequest, false, {}, "start-test payload too short"};
     TestRequest request;
     request.mode = le::ReadU16(payload.data());
     if (code == kCodeStartTestOne) {
@@ -233,7 +251,8 @@ DeviceSimulator::Answer DeviceSimulator::StartTest(std::uint16_t code,
 }
 
 DeviceSimulator::Answer DeviceSimulator::ReadResults(std::span<const std::uint8_t> payload) {
-    if (payload.size() < 4) return {status::kBadRequest, false, {}, "read-results payload too short"};
+    if (payload.size() < 4)
+        return {status::kBadRequest, false, {}, "read-results payload too short"};
     ResultQuery query;
     query.start = le::ReadU16(payload.data() + 2);
     if (payload.size() >= 6) {
@@ -257,16 +276,15 @@ DeviceSimulator::Answer DeviceSimulator::ReadTable(std::span<const std::uint8_t>
 std::string DescribeOutcome(const ServeOutcome& outcome) {
     char line[160];
     switch (outcome.kind) {
-        case ServeOutcome::Kind::Malformed:
-            return "dropped a malformed datagram";
+        case ServeOutcome::Kind::Malformed: return "dropped a malformed datagram";
         case ServeOutcome::Kind::OtherNode:
             std::snprintf(line, sizeof line, "code 0x%04X for another node: dropped", outcome.code);
             return line;
-        case ServeOutcome::Kind::Served:
-            break;
+        case ServeOutcome::Kind::Served: break;
     }
-    std::snprintf(line, sizeof line, "code 0x%04X target 0x%04X transaction %u status %u ", outcome.code,
-                  outcome.target, static_cast<unsigned>(outcome.transaction), outcome.status);
+    std::snprintf(line, sizeof line, "code 0x%04X target 0x%04X transaction %u status %u ",
+                  outcome.code, outcome.target, static_cast<unsigned>(outcome.transaction),
+                  outcome.status);
     std::string text = line;
     if (!outcome.replyWanted) {
         text += "no reply wanted";

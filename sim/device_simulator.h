@@ -26,9 +26,9 @@ inline constexpr std::uint8_t kFlagMore = 0x80;
 
 struct ServeOutcome {
     enum class Kind {
-        Malformed,     // not a well-formed Device request; dropped
-        OtherNode,     // addressed to another node; dropped
-        Served,        // carried out (or refused with a status)
+        Malformed,  // not a well-formed Device request; dropped
+        OtherNode,  // addressed to another node; dropped
+        Served,     // carried out (or refused with a status)
     };
     Kind kind = Kind::Malformed;
     std::uint16_t code = 0;
@@ -36,10 +36,10 @@ struct ServeOutcome {
     std::uint32_t transaction = 0;
     bool replyWanted = false;
     std::uint8_t status = 0;
-    bool dropped = false;   // a reply was due but fault injection lost it
-    int delayMs = 0;        // send the reply this late
+    bool dropped = false;             // a reply was due but fault injection lost it
+    int delayMs = 0;                  // send the reply this late
     std::vector<std::uint8_t> reply;  // the datagram to send back; empty when none
-    std::string note;       // extra detail for the verbose log
+    std::string note;                 // extra detail for the verbose log
 };
 
 class DeviceSimulator {
@@ -66,7 +66,8 @@ private:
         std::string note;
     };
 
-    Answer Dispatch(std::uint16_t target, std::uint16_t code, std::span<const std::uint8_t> payload);
+    Answer Dispatch(std::uint16_t target, std::uint16_t code,
+                    std::span<const std::uint8_t> payload);
     Answer Ping(std::span<const std::uint8_t> payload);
     Answer SetProperties(std::span<const std::uint8_t> payload);
     Answer MakePermanent(std::span<const std::uint8_t> payload);

@@ -28,9 +28,12 @@ CivilTime SecondsToCivil(std::int64_t seconds) {
     const std::int64_t dayNumber = FloorDiv(seconds, kSecondsPerDay);
     const std::int64_t ofDay = seconds - dayNumber * kSecondsPerDay;
     const year_month_day date{sys_days{days{dayNumber}}};
-    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-            static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(ofDay / 3600),
-            static_cast<int>(ofDay % 3600 / 60), static_cast<int>(ofDay % 60)};
+    return {static_cast<int>(date.year()),
+            static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())),
+            static_cast<int>(ofDay / 3600),
+            static_cast<int>(ofDay % 3600 / 60),
+            static_cast<int>(ofDay % 60)};
 }
 
 std::uint16_t DosDate(const CivilTime& time) {
@@ -82,8 +85,9 @@ std::string_view FormatDeviceTime(const CivilTime& time, DeviceTimeText& text) {
     const auto twoDigits = [](int value) { return value >= 0 && value <= 99; };
     if (time.year < 0 || time.year > 9999 || !twoDigits(time.day) || !twoDigits(time.month) ||
         !twoDigits(time.hour) || !twoDigits(time.minute) || !twoDigits(time.second)) {
-        const int length = std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", time.day,
-                                         time.month, time.year, time.hour, time.minute, time.second);
+        const int length =
+            std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", time.day, time.month,
+                          time.year, time.hour, time.minute, time.second);
         return std::string_view(text, static_cast<std::size_t>(std::clamp(length, 0, 31)));
     }
     char* out = text;

@@ -35,7 +35,8 @@ bool InstallStopHandlers() {
     sigemptyset(&action.sa_mask);
     // A reader that goes away (a closed log pipe) must not kill the Device.
     std::signal(SIGPIPE, SIG_IGN);
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
+           ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
 void PrintLine(const std::string& line) {
@@ -43,8 +44,10 @@ void PrintLine(const std::string& line) {
 }
 
 // Writes what the server sees to the --pcap file; after a failed write says so once and stops.
-sim::TrafficObserver PcapObserver(PcapWriter& pcap, const sockaddr_in& local, const std::string& path) {
-    return [&pcap, local, path](sim::Traffic traffic, const sockaddr_in& peer, std::span<const std::uint8_t> bytes) {
+sim::TrafficObserver PcapObserver(PcapWriter& pcap, const sockaddr_in& local,
+                                  const std::string& path) {
+    return [&pcap, local, path](sim::Traffic traffic, const sockaddr_in& peer,
+                                std::span<const std::uint8_t> bytes) {
         if (!pcap.IsOpen()) return;
         const bool sent = traffic == sim::Traffic::Sent;
         const sockaddr_in& from = sent ? local : peer;
@@ -59,7 +62,8 @@ sim::TrafficObserver PcapObserver(PcapWriter& pcap, const sockaddr_in& local, co
         packet.destinationPort = ntohs(to.sin_port);
         packet.bytes = bytes;
         if (!pcap.Write(packet)) {
-            std::cerr << "zav-device-sim: " << path << ": " << pcap.Error() << "; capture stopped" << std::endl;
+            std::cerr << "zav-device-sim: " << path << ": " << pcap.Error() << "; capture stopped"
+                      << std::endl;
             pcap.Close();
         }
     };
@@ -77,10 +81,11 @@ sim::DeviceState InitialState(const sim::SimConfig& config) {
         return load.state;
     }
     if (load.outcome == sim::StateLoad::Outcome::Corrupt) {
-        std::cerr << "zav-device-sim: ignoring state file " << config.stateFile << ": " << load.error
-                  << "; starting from the defaults" << std::endl;
+        std::cerr << "zav-device-sim: ignoring state file " << config.stateFile << ": "
+                  << load.error << "; starting from the defaults" << std::endl;
     } else if (config.verbose) {
-        PrintLine("zav-device-sim: no state file " + config.stateFile + " yet; starting from the defaults");
+        PrintLine("zav-device-sim: no state file " + config.stateFile +
+                  " yet; starting from the defaults");
     }
     return initial;
 }
@@ -88,7 +93,8 @@ sim::DeviceState InitialState(const sim::SimConfig& config) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const sim::ParsedOptions options = sim::ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const sim::ParsedOptions options =
+        sim::ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (options.outcome == sim::ParsedOptions::Outcome::Help) {
         std::cout << sim::SimUsage();
         return 0;
@@ -113,7 +119,8 @@ int main(int argc, char** argv) {
     sim::UdpServer server;
     for (const sim::SimConfig& device : site) {
         // Every Device on the port the first one got (which --port 0 picks).
-        const std::string error = server.Bind(device.address, server.Port() != 0 ? server.Port() : config.port);
+        const std::string error =
+            server.Bind(device.address, server.Port() != 0 ? server.Port() : config.port);
         if (!error.empty()) {
             std::cerr << "zav-device-sim: " << error << std::endl;
             return 1;
@@ -134,8 +141,8 @@ int main(int argc, char** argv) {
         devices.push_back(std::make_unique<sim::DeviceSimulator>(site[i], initial[i], clock));
         served.push_back(devices.back().get());
     }
-    std::string ready = "zav-device-sim listening on " + config.address + ":" + std::to_string(server.Port()) +
-                        " node " + std::to_string(config.nodeId);
+    std::string ready = "zav-device-sim listening on " + config.address + ":" +
+                        std::to_string(server.Port()) + " node " + std::to_string(config.nodeId);
     if (site.size() > 1) {
         ready += " (" + std::to_string(site.size()) + " Devices: " + site.front().address + " to " +
                  site.back().address + ", nodes " + std::to_string(site.front().nodeId) + " to " +

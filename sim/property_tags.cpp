@@ -6,7 +6,8 @@ namespace sim::tags {
 namespace {
 
 void PutTag(std::vector<std::uint8_t>& out, std::uint16_t tag, unsigned sizeClass) {
-    const std::uint16_t word = static_cast<std::uint16_t>((tag & kTagPropertyMask) | (sizeClass << 14));
+    const std::uint16_t word =
+        static_cast<std::uint16_t>((tag & kTagPropertyMask) | (sizeClass << 14));
     le::AppendU16(out, word);
 }
 
@@ -51,7 +52,8 @@ std::optional<std::vector<Property>> ReadProperties(std::span<const std::uint8_t
                 break;
         }
         if (at + size > payload.size()) return std::nullopt;
-        properties.push_back({static_cast<std::uint16_t>(tag & kTagPropertyMask), payload.subspan(at, size)});
+        properties.push_back(
+            {static_cast<std::uint16_t>(tag & kTagPropertyMask), payload.subspan(at, size)});
         at += size;
     }
     return properties;
@@ -63,7 +65,8 @@ std::optional<std::vector<std::uint16_t>> ReadTagList(std::span<const std::uint8
     if (payload.size() < 2 + 2 * count) return std::nullopt;
     std::vector<std::uint16_t> tags;
     for (std::size_t i = 0; i < count; ++i)
-        tags.push_back(static_cast<std::uint16_t>(le::ReadU16(payload.data() + 2 + 2 * i) & kTagPropertyMask));
+        tags.push_back(
+            static_cast<std::uint16_t>(le::ReadU16(payload.data() + 2 + 2 * i) & kTagPropertyMask));
     return tags;
 }
 

@@ -13,7 +13,6 @@
 
 namespace sim::tags {
 
-
 // A text goes out with size class 3 and its terminating zero. Both return false, leaving out
 // untouched, when the entry would make out longer than limit.
 bool AppendText(std::vector<std::uint8_t>& out, std::uint16_t tag, std::string_view text,

@@ -30,14 +30,17 @@ void WriteSchedule(ScheduleImage& image, std::size_t slot, const ScheduleEntry& 
 ScheduleImage DefaultSchedules() {
     ScheduleImage image{};
     // Every day 02:00-04:00, hourly, report when complete.
-    WriteSchedule(image, 0, {8, "Nightly full test", true, 127, 128, TimeOfDay(2, 0), TimeOfDay(4, 0),
-                             TimeOfDay(1, 0)});
+    WriteSchedule(image, 0,
+                  {8, "Nightly full test", true, 127, 128, TimeOfDay(2, 0), TimeOfDay(4, 0),
+                   TimeOfDay(1, 0)});
     // Monday to Friday in working hours, hourly, live report, OK results not saved.
-    WriteSchedule(image, 1, {12, "Working hours check", true, 62, 64 | 1, TimeOfDay(8, 0),
-                             TimeOfDay(18, 0), TimeOfDay(1, 0)});
+    WriteSchedule(image, 1,
+                  {12, "Working hours check", true, 62, 64 | 1, TimeOfDay(8, 0), TimeOfDay(18, 0),
+                   TimeOfDay(1, 0)});
     // Saturday and Sunday at noon, every ten minutes for half an hour; switched off.
-    WriteSchedule(image, 2, {3, "Weekend spot check", false, 65, 0, TimeOfDay(12, 0),
-                             TimeOfDay(12, 30), TimeOfDay(0, 10)});
+    WriteSchedule(image, 2,
+                  {3, "Weekend spot check", false, 65, 0, TimeOfDay(12, 0), TimeOfDay(12, 30),
+                   TimeOfDay(0, 10)});
     return image;
 }
 

@@ -21,9 +21,9 @@ struct ScheduleEntry {
     std::uint16_t sequence = 0;  // 0: empty slot
     std::string_view name;       // at most 24 characters
     bool active = false;
-    std::uint8_t weekDays = 0;   // bit 0 Sunday .. bit 6 Saturday
+    std::uint8_t weekDays = 0;  // bit 0 Sunday .. bit 6 Saturday
     std::uint16_t testModes = 0;
-    std::uint16_t start = 0;     // 2-second units since midnight
+    std::uint16_t start = 0;  // 2-second units since midnight
     std::uint16_t stop = 0;
     std::uint16_t interval = 0;
 };

@@ -18,8 +18,8 @@ std::int64_t SystemClock::LocalSeconds() const {
     std::tm local{};
     localtime_r(&now, &local);
     convertedUtc_ = now;
-    convertedLocal_ = CivilToSeconds({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                      local.tm_min, local.tm_sec});
+    convertedLocal_ = CivilToSeconds({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                      local.tm_hour, local.tm_min, local.tm_sec});
     return convertedLocal_;
 }
 

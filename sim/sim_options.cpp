@@ -41,10 +41,11 @@ std::optional<double> ParseDecimal(std::string_view text, double min, double max
 
 bool IsValueOption(const std::string& option) {
     static const char* const kOptions[] = {
-        "--address", "--port",  "--node-id",     "--name",        "--class",  "--description",
-        "--location", "--units", "--unset",       "--faulty",      "--faulty-zav", "--seed",
-        "--test-seconds", "--max-records", "--max-block", "--state", "--drop", "--drop-code",
-        "--delay-ms", "--error", "--pcap", "--devices"};
+        "--address",     "--port",     "--node-id",      "--name",        "--class",
+        "--description", "--location", "--units",        "--unset",       "--faulty",
+        "--faulty-zav",  "--seed",     "--test-seconds", "--max-records", "--max-block",
+        "--state",       "--drop",     "--drop-code",    "--delay-ms",    "--error",
+        "--pcap",        "--devices"};
     for (const char* known : kOptions)
         if (option == known) return true;
     return false;
@@ -80,7 +81,8 @@ struct Parser {
         while (true) {
             const std::size_t comma = rest.find(',');
             const auto number = ParseNumber(rest.substr(0, comma), 0xFFFFFF);
-            if (!number || *number == 0) return Fail(option, value, "ZAV addresses 1..16777215, comma separated");
+            if (!number || *number == 0)
+                return Fail(option, value, "ZAV addresses 1..16777215, comma separated");
             config.faultyAddresses.push_back(static_cast<std::uint32_t>(*number));
             if (comma == std::string_view::npos) return true;
             rest.remove_prefix(comma + 1);
@@ -90,9 +92,12 @@ struct Parser {
     bool ErrorRule(const std::string& option, const std::string& value) {
         const std::size_t eq = value.find('=');
         const std::string_view text(value);
-        const auto code = eq == std::string::npos ? std::nullopt : ParseNumber(text.substr(0, eq), 0xFFFF);
-        const auto status = eq == std::string::npos ? std::nullopt : ParseNumber(text.substr(eq + 1), 0xFF);
-        if (!code || !status) return Fail(option, value, "CODE=STATUS, code 0..0xFFFF, status 0..255");
+        const auto code =
+            eq == std::string::npos ? std::nullopt : ParseNumber(text.substr(0, eq), 0xFFFF);
+        const auto status =
+            eq == std::string::npos ? std::nullopt : ParseNumber(text.substr(eq + 1), 0xFF);
+        if (!code || !status)
+            return Fail(option, value, "CODE=STATUS, code 0..0xFFFF, status 0..255");
         config.errorStatus[static_cast<std::uint16_t>(*code)] = static_cast<std::uint8_t>(*status);
         return true;
     }
@@ -100,19 +105,23 @@ struct Parser {
     bool Apply(const std::string& option, const std::string& value) {
         if (option == "--address") {
             in_addr probe{};
-            if (inet_pton(AF_INET, value.c_str(), &probe) != 1) return Fail(option, value, "an IPv4 address");
+            if (inet_pton(AF_INET, value.c_str(), &probe) != 1)
+                return Fail(option, value, "an IPv4 address");
             config.address = value;
             return true;
         }
         if (option == "--port") return Unsigned(option, value, 0xFFFF, config.port, "0..65535");
-        if (option == "--node-id") return Unsigned(option, value, 0xFFFF, config.nodeId, "0..65535");
+        if (option == "--node-id")
+            return Unsigned(option, value, 0xFFFF, config.nodeId, "0..65535");
         if (option == "--name") return Text(option, value, config.name);
         if (option == "--class") return Text(option, value, config.deviceClass);
         if (option == "--description") return Text(option, value, config.description);
         if (option == "--location") return Text(option, value, config.location);
         if (option == "--units") return Unsigned(option, value, kMaxUnits, config.units, "0..336");
-        if (option == "--unset") return Unsigned(option, value, kMaxUnits, config.unsetUnits, "0..336");
-        if (option == "--faulty") return Unsigned(option, value, kMaxUnits, config.faultyCount, "0..336");
+        if (option == "--unset")
+            return Unsigned(option, value, kMaxUnits, config.unsetUnits, "0..336");
+        if (option == "--faulty")
+            return Unsigned(option, value, kMaxUnits, config.faultyCount, "0..336");
         if (option == "--faulty-zav") return AddressList(option, value);
         if (option == "--seed")
             return Unsigned(option, value, ~0ULL, config.seed, "an unsigned 64-bit number");
@@ -123,7 +132,8 @@ struct Parser {
             return true;
         }
         if (option == "--max-records") {
-            if (!Unsigned(option, value, kMaxRecordsPerReply, config.maxRecords, "1..31")) return false;
+            if (!Unsigned(option, value, kMaxRecordsPerReply, config.maxRecords, "1..31"))
+                return false;
             return config.maxRecords >= 1 || Fail(option, value, "1..31");
         }
         if (option == "--max-block") {
@@ -152,7 +162,8 @@ struct Parser {
             config.dropCodes.insert(code);
             return true;
         }
-        if (option == "--delay-ms") return Unsigned(option, value, 60000, config.delayMs, "0..60000");
+        if (option == "--delay-ms")
+            return Unsigned(option, value, 60000, config.delayMs, "0..60000");
         if (option == "--error") return ErrorRule(option, value);
         if (option == "--devices") {
             if (!Unsigned(option, value, kMaxSiteDevices, config.devices, "1..256")) return false;
@@ -187,7 +198,7 @@ ParsedOptions ParseSimOptions(const std::vector<std::string>& args) {
         if (!IsValueOption(option.substr(0, eq))) {
             result.outcome = ParsedOptions::Outcome::Error;
             result.error = option.rfind("--", 0) == 0 ? "unknown option " + option.substr(0, eq)
-                                                     : "unexpected argument '" + option + "'";
+                                                      : "unexpected argument '" + option + "'";
             return result;
         }
         if (eq != std::string::npos) {

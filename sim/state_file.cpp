@@ -93,7 +93,8 @@ std::string FormatState(const DeviceState& state) {
     const std::span<const std::uint8_t> assignments(state.assignments);
     for (std::size_t slot = 0; slot < kAssignmentSlots; ++slot)
         out << "assignment " << slot << " "
-            << Hex(assignments.subspan(slot * kAssignmentRecordSize, kAssignmentRecordSize)) << "\n";
+            << Hex(assignments.subspan(slot * kAssignmentRecordSize, kAssignmentRecordSize))
+            << "\n";
     const std::span<const std::uint8_t> schedules(state.schedules);
     for (std::size_t slot = 0; slot < kScheduleSlots; ++slot)
         out << "schedule " << slot << " "

@@ -107,12 +107,13 @@ std::optional<std::uint16_t> TestEngine::Queue(const TestRequest& request, std::
 }
 
 std::int16_t TestEngine::Measure(UnitResult& result, const AssignmentRecord& record) {
-    const double levelDb = record.setLevel == kNoLevel ? NominalLevelDb(record.zavAddress)
-                                                       : record.setLevel / 128.0;
+    const double levelDb =
+        record.setLevel == kNoLevel ? NominalLevelDb(record.zavAddress) : record.setLevel / 128.0;
     result.driftDb = std::clamp(result.driftDb + (noise_.Uniform() * 2.0 - 1.0) * kDriftStepDb,
                                 -kMaxDriftDb, kMaxDriftDb);
     // Two uniform draws give a triangular spread: small deviations common, large ones rare.
-    double readingDb = levelDb + result.driftDb + (noise_.Uniform() + noise_.Uniform() - 1.0) * kNoiseDb;
+    double readingDb =
+        levelDb + result.driftDb + (noise_.Uniform() + noise_.Uniform() - 1.0) * kNoiseDb;
     if (faulty_.count(record.zavAddress) != 0) {
         // Odd addresses read high, even ones low, always well past the threshold.
         const double offsetDb = kFaultThreshold / 128.0 + 1.5 + noise_.Uniform() * 2.0;

@@ -109,11 +109,13 @@ std::string UdpServer::Bind(const std::string& address, std::uint16_t port) {
 std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd, const Log& log) {
     const int poller = ::epoll_create1(EPOLL_CLOEXEC);
     if (poller < 0) return std::string("epoll: ") + std::strerror(errno);
-    const std::unique_ptr<const int, void (*)(const int*)> closePoller(&poller, [](const int* fd) { ::close(*fd); });
+    const std::unique_ptr<const int, void (*)(const int*)> closePoller(
+        &poller, [](const int* fd) { ::close(*fd); });
     epoll_event stopEvent{};
     stopEvent.events = EPOLLIN;
     stopEvent.data.u64 = kStopTag;
-    if (::epoll_ctl(poller, EPOLL_CTL_ADD, stopFd, &stopEvent) != 0) return std::string("epoll: ") + std::strerror(errno);
+    if (::epoll_ctl(poller, EPOLL_CTL_ADD, stopFd, &stopEvent) != 0)
+        return std::string("epoll: ") + std::strerror(errno);
     const std::size_t count = std::min(devices.size(), endpoints_.size());
     for (std::size_t i = 0; i < count; ++i) {
         epoll_event event{};
@@ -138,8 +140,8 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
         const int socket = endpoints_[index].socket;
         DeviceSimulator& device = *devices[index];
         batch->PrepareReceive();
-        const int received =
-            ::recvmmsg(socket, batch->inHeaders.data(), kBatch, wait ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
+        const int received = ::recvmmsg(socket, batch->inHeaders.data(), kBatch,
+                                        wait ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
         if (received <= 0) return 0;
         unsigned replies = 0;
         for (int r = 0; r < received; ++r) {
@@ -166,7 +168,8 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
                 ++replies;
             } else if (delayed.size() < kMaxDelayedReplies) {
                 // Timed from now, after the wait for the datagram.
-                delayed.push_back({NowMs() + outcome.delayMs, socket, batch->peers[r], outcome.reply});
+                delayed.push_back(
+                    {NowMs() + outcome.delayMs, socket, batch->peers[r], outcome.reply});
             } else {
                 logLine(index, "too many late replies waiting: reply to transaction " +
                                    std::to_string(outcome.transaction) + " lost");
@@ -191,11 +194,13 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
         }
         int timeout = -1;
         if (!delayed.empty()) {
-            const auto next = std::min_element(delayed.begin(), delayed.end(),
-                                               [](const auto& a, const auto& b) { return a.dueMs < b.dueMs; });
+            const auto next =
+                std::min_element(delayed.begin(), delayed.end(),
+                                 [](const auto& a, const auto& b) { return a.dueMs < b.dueMs; });
             timeout = static_cast<int>(std::max<std::int64_t>(0, next->dueMs - NowMs()));
         }
-        const int readyCount = ::epoll_wait(poller, ready.data(), static_cast<int>(ready.size()), timeout);
+        const int readyCount =
+            ::epoll_wait(poller, ready.data(), static_cast<int>(ready.size()), timeout);
         if (readyCount < 0) {
             if (errno == EINTR) continue;  // a signal: the stop pipe says whether to end
             return std::string("epoll: ") + std::strerror(errno);
@@ -206,7 +211,8 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
         // Late replies whose time has come, oldest first.
         const std::int64_t now = NowMs();
         if (!delayed.empty()) {
-            std::stable_sort(delayed.begin(), delayed.end(), [](const auto& a, const auto& b) { return a.dueMs < b.dueMs; });
+            std::stable_sort(delayed.begin(), delayed.end(),
+                             [](const auto& a, const auto& b) { return a.dueMs < b.dueMs; });
             auto due = delayed.begin();
             for (; due != delayed.end() && due->dueMs <= now; ++due) {
                 if (observer_) observer_(Traffic::Sent, due->peer, due->bytes);

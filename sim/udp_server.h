@@ -19,8 +19,8 @@ namespace sim {
 enum class Traffic { Received, Sent };
 
 // Sees every datagram the server receives or sends, with the peer it came from or goes to.
-using TrafficObserver =
-    std::function<void(Traffic traffic, const sockaddr_in& peer, std::span<const std::uint8_t> bytes)>;
+using TrafficObserver = std::function<void(Traffic traffic, const sockaddr_in& peer,
+                                           std::span<const std::uint8_t> bytes)>;
 
 class UdpServer {
 public:

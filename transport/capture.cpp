@@ -55,8 +55,7 @@ void CaptureRing::SetSink(CaptureSink sink) {
 
 void CaptureRing::Add(const CapturedDatagram& datagram) {
     const CaptureVerdict verdict = VerdictOf(datagram);
-    const std::size_t kept =
-        std::min({datagram.bytes.size(), datagram.length, wire::kMaxDatagram});
+    const std::size_t kept = std::min({datagram.bytes.size(), datagram.length, wire::kMaxDatagram});
     std::lock_guard lock(mutex_);
     CaptureRecord& record = records_[next_ % records_.size()];
     record.sequence = next_++;

@@ -82,7 +82,7 @@ public:
     void Add(const CapturedDatagram& datagram);
 
     struct ReadResult {
-        std::size_t count = 0;  // records copied to out
+        std::size_t count = 0;   // records copied to out
         std::uint64_t lost = 0;  // records from `from` on that were overwritten before this read
         std::uint64_t next = 0;  // where the next read continues
     };

@@ -14,4 +14,6 @@ std::uint16_t DevicePortFrom(const char* text) {
     return static_cast<std::uint16_t>(port);
 }
 
-std::uint16_t DevicePortFromEnvironment() { return DevicePortFrom(std::getenv(kDevicePortVariable)); }
+std::uint16_t DevicePortFromEnvironment() {
+    return DevicePortFrom(std::getenv(kDevicePortVariable));
+}

@@ -75,17 +75,17 @@ bool PcapWriter::Write(const PcapDatagram& datagram) {
         return false;
     }
     const std::size_t length = std::max(datagram.length, datagram.bytes.size());
-    const std::size_t kept = std::min<std::size_t>(datagram.bytes.size(), kSnapLength - kHeadersSize);
+    const std::size_t kept =
+        std::min<std::size_t>(datagram.bytes.size(), kSnapLength - kHeadersSize);
     // Lengths as the packet had them, capped where the 16-bit fields end.
     const std::size_t original = std::min<std::size_t>(kHeadersSize + length, 0xFFFF);
 
     // Record header, IPv4 header and UDP header; the datagram itself follows from its own buffer.
     std::uint8_t head[kRecordHeaderSize + kHeadersSize] = {};
     const std::int64_t us = std::max<std::int64_t>(datagram.wallUs, 0);
-    const std::uint32_t record[4] = {static_cast<std::uint32_t>(us / 1'000'000),
-                                     static_cast<std::uint32_t>(us % 1'000'000),
-                                     static_cast<std::uint32_t>(kHeadersSize + kept),
-                                     static_cast<std::uint32_t>(original)};
+    const std::uint32_t record[4] = {
+        static_cast<std::uint32_t>(us / 1'000'000), static_cast<std::uint32_t>(us % 1'000'000),
+        static_cast<std::uint32_t>(kHeadersSize + kept), static_cast<std::uint32_t>(original)};
     std::memcpy(head, record, sizeof record);
 
     std::uint8_t* ip = head + kRecordHeaderSize;
@@ -130,7 +130,8 @@ bool PcapWriter::WriteAll(const std::uint8_t* bytes, std::size_t size) {
         const ssize_t written = ::write(fd_, bytes, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            error_ = std::string("write failed: ") + (written < 0 ? std::strerror(errno) : "no space");
+            error_ =
+                std::string("write failed: ") + (written < 0 ? std::strerror(errno) : "no space");
             return false;
         }
         bytes += written;

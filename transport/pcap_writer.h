@@ -10,13 +10,13 @@
 #include <string>
 
 struct PcapDatagram {
-    std::int64_t wallUs = 0;  // microseconds since 1970 (system clock)
+    std::int64_t wallUs = 0;          // microseconds since 1970 (system clock)
     std::uint32_t sourceAddress = 0;  // IPv4, first octet most significant
     std::uint16_t sourcePort = 0;
     std::uint32_t destinationAddress = 0;
     std::uint16_t destinationPort = 0;
     std::span<const std::uint8_t> bytes;  // the datagram as captured
-    std::size_t length = 0;  // its full length; 0 means bytes.size()
+    std::size_t length = 0;               // its full length; 0 means bytes.size()
 };
 
 class PcapWriter {

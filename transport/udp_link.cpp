@@ -112,9 +112,9 @@ std::int32_t UdpLink::Send(const TransportRequest& request) {
     std::lock_guard lock(mutex_);
     if (stopping_) return kKvrNetBadHandle;
     const std::uint32_t transaction = transactions_.Next();
-    const std::int32_t sent = SendLocked(wire::Type::Message, request.protocol, request.code,
-                                         transaction, request.data, request.dataLength,
-                                         request.address);
+    const std::int32_t sent =
+        SendLocked(wire::Type::Message, request.protocol, request.code, transaction, request.data,
+                   request.dataLength, request.address);
     return sent < 0 ? sent : static_cast<std::int32_t>(transaction);
 }
 
@@ -130,20 +130,24 @@ std::int32_t UdpLink::SendWithReply(std::int32_t timeoutMs, const TransportReque
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return kKvrNetBadHandle;
-        const auto free = std::find_if(waiters_.begin(), waiters_.end(),
-                                       [](const Waiter& w) { return !w.used; });
+        const auto free =
+            std::find_if(waiters_.begin(), waiters_.end(), [](const Waiter& w) { return !w.used; });
         if (free == waiters_.end()) return kKvrNetBusy;
         const std::uint32_t transaction = transactions_.Next();
         // Waiting before sending: a fast reply must find its waiter.
         Waiter& waiter = *free;
-        waiter = {true,         transaction,
-                  request.address, request.protocol,
-                  request.code,  Clock::now() + std::chrono::milliseconds(timeoutMs),
-                  reply,        onComplete,
+        waiter = {true,
+                  transaction,
+                  request.address,
+                  request.protocol,
+                  request.code,
+                  Clock::now() + std::chrono::milliseconds(timeoutMs),
+                  reply,
+                  onComplete,
                   linkType};
-        const std::int32_t sent = SendLocked(wire::Type::Request, request.protocol, request.code,
-                                             transaction, request.data, request.dataLength,
-                                             request.address);
+        const std::int32_t sent =
+            SendLocked(wire::Type::Request, request.protocol, request.code, transaction,
+                       request.data, request.dataLength, request.address);
         if (sent < 0) {
             waiter = Waiter{};  // never completed: the caller learns of the failure here
             return sent;
@@ -164,9 +168,8 @@ std::int32_t UdpLink::SendMessage(const TransportMessage& message) {
         (message.code & wire::kReplyBit) != 0 ? wire::Type::Reply : wire::Type::Message;
     std::lock_guard lock(mutex_);
     if (stopping_) return kKvrNetBadHandle;
-    const std::int32_t sent = SendLocked(type, message.protocol, message.code,
-                                         message.transaction, message.data, message.dataLength,
-                                         message.address);
+    const std::int32_t sent = SendLocked(type, message.protocol, message.code, message.transaction,
+                                         message.data, message.dataLength, message.address);
     return sent < 0 ? sent : 0;
 }
 
@@ -188,8 +191,8 @@ std::int32_t UdpLink::SendLocked(wire::Type type, std::uint16_t protocol, std::u
     to.sin_addr.s_addr = htonl(address);
     to.sin_port = htons(devicePort_);
     // Tapped before sending, so that a fast reply cannot be recorded ahead of its request.
-    const CapturedDatagram captured{CaptureDirection::Sent, {datagram.data(), size}, size, address,
-                                    devicePort_, localPort_};
+    const CapturedDatagram captured{
+        CaptureDirection::Sent, {datagram.data(), size}, size, address, devicePort_, localPort_};
     CaptureDatagram(captured);
     ssize_t sent;
     do {
@@ -259,8 +262,11 @@ void UdpLink::ReceiveAll() {
         if (from.sin_family != AF_INET) continue;
         const std::size_t full = static_cast<std::size_t>(length);
         CaptureDatagram({CaptureDirection::Received,
-                         {buffer_.data(), std::min(full, buffer_.size())}, full,
-                         ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), localPort_});
+                         {buffer_.data(), std::min(full, buffer_.size())},
+                         full,
+                         ntohl(from.sin_addr.s_addr),
+                         ntohs(from.sin_port),
+                         localPort_});
         if (full > buffer_.size()) continue;
         HandleDatagram(buffer_.data(), static_cast<std::size_t>(length),
                        ntohl(from.sin_addr.s_addr));

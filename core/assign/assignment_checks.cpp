@@ -40,15 +40,16 @@ unsigned ConsistencyProblems(const AssignmentTable& table) {
             if (record.ZAV_Address != 0 && record.Branch_Number == 0)
                 problems |= kProblemBranchNotAssigned;
             if (record.ZAV_Address == 0 && record.Branch_Number != 0) problems |= kProblemNoAddress;
-            if (j > 0 && record.Point_ID < records[j - 1].Point_ID) problems |= kProblemNonContiguous;
+            if (j > 0 && record.Point_ID < records[j - 1].Point_ID)
+                problems |= kProblemNonContiguous;
         }
         if (marks[j] != kUnmarked) continue;
         for (int k = j + 1; k < table.count; ++k) {
             if (records[k].Point_ID != record.Point_ID ||
                 records[k].Branch_Number != record.Branch_Number)
                 continue;
-            problems |= record.Branch_Number != 0 ? kProblemDuplicateBranch
-                                                  : kProblemDuplicateZeroBranch;
+            problems |=
+                record.Branch_Number != 0 ? kProblemDuplicateBranch : kProblemDuplicateZeroBranch;
             marks[j] = kFirstOfGroup;
             marks[k] = kLaterInGroup;
         }
@@ -138,7 +139,8 @@ void SortAssignmentTable(AssignmentTable& table, bool autoNumber) {
                 branch = 0;
                 previousPoint = record.Point_ID;
             }
-            record.Branch_Number = record.ZAV_Address != 0 ? static_cast<std::uint32_t>(++branch) & 0xFF : 0;
+            record.Branch_Number =
+                record.ZAV_Address != 0 ? static_cast<std::uint32_t>(++branch) & 0xFF : 0;
         }
     }
     table.ReattachDescriptions();

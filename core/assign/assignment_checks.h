@@ -23,10 +23,10 @@ inline constexpr unsigned kAutoNumberProblems =
 
 struct AssignmentCheck {
     enum class Verdict {
-        Clean,            // nothing found
+        Clean,             // nothing found
         DuplicateAddress,  // message lists the addresses; stop
-        Fatal,            // message ends with the request to correct; stop
-        Repairable,       // message asks whether to sort (and auto-number)
+        Fatal,             // message ends with the request to correct; stop
+        Repairable,        // message asks whether to sort (and auto-number)
     };
     Verdict verdict = Verdict::Clean;
     unsigned problems = 0;  // AssignmentProblem bits of the consistency phase

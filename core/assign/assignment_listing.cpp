@@ -3,9 +3,9 @@
 #include <cstdio>
 
 void AppendAssignmentListing(const AssignmentTable& table, std::vector<std::string>& lines) {
-    lines.insert(lines.end(), {"ZAV Assignments", "",
-                               "      Chan Point   ZAV   Branch Set Lvl   Branch",
-                               "Item   ID    ID  Address  Num    (dBu)    Description"});
+    lines.insert(lines.end(),
+                 {"ZAV Assignments", "", "      Chan Point   ZAV   Branch Set Lvl   Branch",
+                  "Item   ID    ID  Address  Num    (dBu)    Description"});
     for (int i = 0; i < table.count; ++i) {
         const AssignmentRecord& record = table.records[i];
         char numbers[64];

@@ -15,7 +15,7 @@
 // address, byte 3 its branch, 4-5 the channel's point id, 6-7 the set level in 1/128 dBu.
 // A default-constructed record is the empty record (00 00 00 00 00 00 00 80).
 struct AssignmentRecord {
-    std::uint32_t ZAV_Address : 24 = 0;  // 0 = no unit
+    std::uint32_t ZAV_Address : 24 = 0;   // 0 = no unit
     std::uint32_t Branch_Number : 8 = 0;  // 1-255; 0 = not assigned
     std::uint16_t Point_ID = 0;           // 0 marks an unused record
     std::int16_t Set_Level = -32768;      // -32768 = not set
@@ -31,7 +31,9 @@ inline constexpr std::uint16_t kMaxGridPointId = 318;
 inline constexpr long long kMaxGridAddress = 999999;
 
 // Channel c owns point ids 10c-9 ... 10c; 0 for an unused record.
-inline int ChannelOfPoint(std::uint16_t pointId) { return pointId == 0 ? 0 : (pointId - 1) / 10 + 1; }
+inline int ChannelOfPoint(std::uint16_t pointId) {
+    return pointId == 0 ? 0 : (pointId - 1) / 10 + 1;
+}
 // The point id the console writes for channel c (8, 18, 28, ...); 0 for c < 1, 318 above 32.
 std::uint16_t PointOfChannel(long long channel);
 inline bool IsUsed(const AssignmentRecord& record) { return record.Point_ID != 0; }

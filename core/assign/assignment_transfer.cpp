@@ -30,7 +30,8 @@ std::optional<bool> StoreUploadBlock(AssignmentTable& table, UploadState& state,
         moreFollows = true;
     }
     count = std::clamp(count, 0, std::max(0, kAssignmentImageSize - offset));
-    if (count > 0) std::memcpy(table.Image() + offset, payload + 4, static_cast<std::size_t>(count));
+    if (count > 0)
+        std::memcpy(table.Image() + offset, payload + 4, static_cast<std::size_t>(count));
     state.nextOffset = static_cast<std::uint16_t>(state.nextOffset + count);
     // A Device that sends more than was asked must not make the remainder wrap around.
     state.remaining = static_cast<std::uint16_t>(std::max(0, state.remaining - count));

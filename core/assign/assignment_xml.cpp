@@ -14,7 +14,8 @@ constexpr int kFileIndent = 4;
 
 // Low bits of a number that may be negative: two's complement, as the record fields hold them.
 std::uint32_t LowBits(long long value, unsigned bits) {
-    return static_cast<std::uint32_t>(static_cast<unsigned long long>(value) & ((1ULL << bits) - 1));
+    return static_cast<std::uint32_t>(static_cast<unsigned long long>(value) &
+                                      ((1ULL << bits) - 1));
 }
 
 // A decimal number as a text field reads it: a sign, digits with or without a point, an optional

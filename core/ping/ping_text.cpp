@@ -44,14 +44,13 @@ std::string EntryText(std::uint16_t tag, const std::uint8_t* value, int size, Pi
         case kTagDateTime:
             facts.dateTime = ValueText(value, size);
             return "\n\nDate/Time: " + *facts.dateTime;
-        case kTagUpTime:
-            facts.upTime = ValueNumber(value, size);
-            return UpTimeLine(*facts.upTime);
+        case kTagUpTime: facts.upTime = ValueNumber(value, size); return UpTimeLine(*facts.upTime);
         default: break;
     }
     std::string text = "\nProperty " + std::to_string((tag >> 10) & 0xF) + "p" +
                        std::to_string(tag & 0x3FF) + ": ";
-    if (size <= 4) return text + std::to_string(static_cast<std::int32_t>(ValueNumber(value, size)));
+    if (size <= 4)
+        return text + std::to_string(static_cast<std::int32_t>(ValueNumber(value, size)));
     return text + ValueText(value, size);
 }
 

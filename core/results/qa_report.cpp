@@ -40,8 +40,8 @@ std::string FormatQAReportLine(unsigned item, const ResultRecord& record,
     return line;
 }
 
-RenderedQAPage RenderQAResultsPage(const ResultsPage& page, std::uint16_t startIndex,
-                                   bool moreFlag, bool tracking, ResultStatistics& stats,
+RenderedQAPage RenderQAResultsPage(const ResultsPage& page, std::uint16_t startIndex, bool moreFlag,
+                                   bool tracking, ResultStatistics& stats,
                                    const ZavAddressLookup& lookup) {
     RenderedQAPage out;
     if (!page.headerComplete) {

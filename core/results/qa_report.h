@@ -29,8 +29,8 @@ struct RenderedQAPage : RenderedPage {
     int moduleFaults = 0;
 };
 // Prints one page as RenderResultsPage does, in the QA layout.
-RenderedQAPage RenderQAResultsPage(const ResultsPage& page, std::uint16_t startIndex,
-                                   bool moreFlag, bool tracking, ResultStatistics& stats,
+RenderedQAPage RenderQAResultsPage(const ResultsPage& page, std::uint16_t startIndex, bool moreFlag,
+                                   bool tracking, ResultStatistics& stats,
                                    const ZavAddressLookup& lookup);
 
 // "QA Test Finished. There are <n or no> modules with faults."

@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-double StatEntry::StdDev() const {
-    return count > 1 ? std::sqrt(sumSquares / (count - 1)) : 0.0;
-}
+double StatEntry::StdDev() const { return count > 1 ? std::sqrt(sumSquares / (count - 1)) : 0.0; }
 
 const StatEntry* ResultStatistics::UpdateStatistics(int index, double reading, bool feed) {
     if (index < 0 || index >= kEntries) return nullptr;

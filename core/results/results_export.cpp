@@ -10,7 +10,9 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-std::string LevelCell(std::int16_t raw) { return raw == kNoLevel ? std::string() : Fixed(LevelDbu(raw), 2); }
+std::string LevelCell(std::int16_t raw) {
+    return raw == kNoLevel ? std::string() : Fixed(LevelDbu(raw), 2);
+}
 
 nlohmann::json LevelValue(std::int16_t raw) {
     return raw == kNoLevel ? nlohmann::json(nullptr) : nlohmann::json(raw / 128.0);

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
     char buffer[160];
     va_list args;
@@ -42,7 +41,8 @@ const StatEntry* RecordStatistics(const ResultsHeader& header, const ResultRecor
 }
 
 ResultsHeader ReadResultsHeader(const std::uint8_t* bytes) {
-    return {le::ReadU16(bytes), le::ReadU16(bytes + 2), le::ReadU16(bytes + 4), le::ReadU16(bytes + 6), le::ReadU16(bytes + 8)};
+    return {le::ReadU16(bytes), le::ReadU16(bytes + 2), le::ReadU16(bytes + 4),
+            le::ReadU16(bytes + 6), le::ReadU16(bytes + 8)};
 }
 
 ResultRecord ReadResultRecord(const std::uint8_t* bytes) {

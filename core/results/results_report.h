@@ -80,9 +80,9 @@ std::string FormatReportLine(unsigned item, const ResultRecord& record, const St
 struct RenderedPage {
     bool clearMemo = false;  // first page with a complete header: start a new report
     std::vector<std::string> lines;
-    int faults = 0;             // records whose unfiltered code is a fault
-    int recordsPrinted = 0;     // advance of the start index for the next page
-    bool moreFollows = false;   // ask for the next page
+    int faults = 0;            // records whose unfiltered code is a fault
+    int recordsPrinted = 0;    // advance of the start index for the next page
+    bool moreFollows = false;  // ask for the next page
 };
 
 // Prints one page of a result set: headings on the first page (startIndex 0), or

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "protocol/device_commands.h"  // slots, record size, table bytes
-#include "protocol/device_frame.h"  // little-endian layout guarantee
+#include "protocol/device_frame.h"     // little-endian layout guarantee
 
 inline constexpr int kScheduleNameSize = 24;
 

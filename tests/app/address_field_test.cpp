@@ -97,11 +97,9 @@ TEST_F(AddressFieldTest, ApplyDeviceIdentityReportsWhatChanged) {
         const char* location;
         int changes;
     } steps[] = {
-        {"127.0.0.1", "", 0},
-        {"127.0.0.1", "Hall 3", 2},
+        {"127.0.0.1", "", 0},      {"127.0.0.1", "Hall 3", 2},
         {"10.0.0.9", "Hall 3", 1},  // the location is cleared on the way and set again
-        {"10.0.0.8", "Roof", 3},
-        {"10.0.0.8", "Roof", 0},
+        {"10.0.0.8", "Roof", 3},   {"10.0.0.8", "Roof", 0},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(std::string(step.address) + " / " + step.location);

@@ -94,8 +94,8 @@ TEST_F(MainWindowTest, StartsWithTitleSizeAndControlTexts) {
 TEST_F(MainWindowTest, FilterListsHoldChannelsAndBranches) {
     QComboBox* chan = Window().cbxChan;
     ASSERT_EQ(chan->count(), 17);
-    const char* channels[] = {"All",    "1A (1)",  "1B (2)",  "2A (3)",  "2B (4)",  "3A (5)",
-                              "3B (6)", "4A (7)",  "4B (8)",  "5A (9)",  "5B (10)", "6A (11)",
+    const char* channels[] = {"All",     "1A (1)",  "1B (2)",  "2A (3)",  "2B (4)",  "3A (5)",
+                              "3B (6)",  "4A (7)",  "4B (8)",  "5A (9)",  "5B (10)", "6A (11)",
                               "6B (12)", "7A (13)", "7B (14)", "8A (15)", "8B (16)"};
     for (int i = 0; i < chan->count(); ++i) EXPECT_EQ(chan->itemText(i), channels[i]);
 
@@ -162,12 +162,11 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates) {
 
 TEST_F(MainWindowTest, TabOrderFollowsTheRowThenTheResults) {
     TfrmMain& w = Window();
-    const QList<QWidget*> expected = {w.edIpAddr,       w.btnSetTime,      w.btnPing,
-                                      w.cbxChan,        w.cbxBranch,       w.cbxReadNotSet,
-                                      w.btnTest,        w.btnSet,          w.btnStartQAT,
-                                      w.edNumTests,     w.btnDone,         w.btnTestResults,
-                                      w.btnFlushResults, w.cbxAutoUpdate,  w.edUpdatePeriod,
-                                      w.mmoResults};
+    const QList<QWidget*> expected = {
+        w.edIpAddr,        w.btnSetTime,    w.btnPing,        w.cbxChan,
+        w.cbxBranch,       w.cbxReadNotSet, w.btnTest,        w.btnSet,
+        w.btnStartQAT,     w.edNumTests,    w.btnDone,        w.btnTestResults,
+        w.btnFlushResults, w.cbxAutoUpdate, w.edUpdatePeriod, w.mmoResults};
     QList<QWidget*> order;
     QWidget* widget = w.edIpAddr;
     for (int steps = 0; steps < 200 && order.size() < expected.size(); ++steps) {
@@ -332,8 +331,9 @@ std::int32_t RefuseSendWithReply(std::int32_t, std::int32_t, const TransportRequ
 std::int32_t RefuseMessage(std::int32_t, const TransportMessage*) { return kKvrNetBadHandle; }
 void IgnoreClose(std::int32_t) {}
 
-const TransportBackend kClosedNetwork = {RefuseOpen,  RefuseRegister,      Ignore,       RefuseSend,
-                                         RefuseSendWithReply, RefuseMessage, IgnoreClose};
+const TransportBackend kClosedNetwork = {RefuseOpen, RefuseRegister,      Ignore,
+                                         RefuseSend, RefuseSendWithReply, RefuseMessage,
+                                         IgnoreClose};
 
 TEST(MainWindowStartup, RunsWhenTheTransportFailsToOpen) {
     ScriptedMessages messages;

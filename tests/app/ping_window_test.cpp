@@ -52,8 +52,9 @@ TEST_F(PingTest, ReportShowsIdentityAndLocationReachesTheCaption) {
     const MessageRequest& box = messages_.Shown().front();
     EXPECT_EQ(box.kind, MessageKind::Information);
     EXPECT_EQ(box.buttons, kButtonOk);
-    EXPECT_EQ(box.text,
-              "Device 4660 responded\n\nName: ZAV-1\nLocation: Hall 3\nCPU Up Time: 1d 02h 03m 04s");
+    EXPECT_EQ(
+        box.text,
+        "Device 4660 responded\n\nName: ZAV-1\nLocation: Hall 3\nCPU Up Time: 1d 02h 03m 04s");
     EXPECT_TRUE(box.placed);
     EXPECT_EQ(box.topLeft, PlacedAt(Window(), 170, 100));
     EXPECT_EQ(Window().windowTitle(), "ZAV Test Viewer - v2.9 - Hall 3");

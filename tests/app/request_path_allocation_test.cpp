@@ -73,8 +73,8 @@ std::uint16_t SendResultsPage(HandlerEntry* entry) {
     std::uint8_t filter[6];
     const int length = BuildResultsFilter(3, 2, filter);
     return SendAndAwait(kDevice, kReadResults,
-                        std::span<const std::uint8_t>(filter, static_cast<std::size_t>(length)), entry,
-                        CountingHandler(entry));
+                        std::span<const std::uint8_t>(filter, static_cast<std::size_t>(length)),
+                        entry, CountingHandler(entry));
 }
 
 std::uint16_t SendTableBlock(HandlerEntry* entry) {
@@ -142,8 +142,8 @@ protected:
 
 TEST_P(RequestPathAllocationTest, NothingIsAllocatedBetweenSendingAndTheHandler) {
     const RequestKind& kind = GetParam();
-    const Bytes replyBlock =
-        FakeDeviceLink::DeviceDataBlock(0, kind.replyFlags, 0xFFFF, kind.target, 0x0101, kind.replyPayload);
+    const Bytes replyBlock = FakeDeviceLink::DeviceDataBlock(
+        0, kind.replyFlags, 0xFFFF, kind.target, 0x0101, kind.replyPayload);
     for (int i = 0; i < kWarmUpRequests; ++i) {
         const HandlerEntry entry = Round(kind, replyBlock);
         ASSERT_TRUE(entry.ran && entry.ok) << kind.name << " warm-up " << i;
@@ -174,8 +174,10 @@ TEST(AllocationCounterTest, CountsAHeapAllocationOnThisThread) {
 INSTANTIATE_TEST_SUITE_P(
     ConsoleRequests, RequestPathAllocationTest,
     ::testing::Values(RequestKind{"ping", kTargetDevice, PingReplyPayload(), 0, SendPing},
-                      RequestKind{"results page", kTargetTests, ResultsPageReplyPayload(), 0x80, SendResultsPage},
-                      RequestKind{"table block", kTargetAssignments, TableBlockReplyPayload(), 0x80, SendTableBlock}),
+                      RequestKind{"results page", kTargetTests, ResultsPageReplyPayload(), 0x80,
+                                  SendResultsPage},
+                      RequestKind{"table block", kTargetAssignments, TableBlockReplyPayload(), 0x80,
+                                  SendTableBlock}),
     [](const ::testing::TestParamInfo<RequestKind>& info) {
         std::string name = info.param.name;
         for (char& c : name)

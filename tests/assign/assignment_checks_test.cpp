@@ -64,9 +64,9 @@ TEST_F(AssignWindowTest, YesOnOrderOnlySortsAsTheBoxStands) {
         messages_.QueueAnswer(kButtonYes);
         EXPECT_EQ(W().CheckAssignments(), 1);
         EXPECT_FALSE(messages_.LastText().contains("auto-number"));
-        const std::vector<Triple> sorted =
-            autoNumber ? std::vector<Triple>{{8, 1, 600}, {18, 1, 500}}
-                       : std::vector<Triple>{{8, 2, 600}, {18, 3, 500}};
+        const std::vector<Triple> sorted = autoNumber
+                                               ? std::vector<Triple>{{8, 1, 600}, {18, 1, 500}}
+                                               : std::vector<Triple>{{8, 2, 600}, {18, 3, 500}};
         EXPECT_EQ(Shown(T()), sorted);
         EXPECT_EQ(W().cbxAutoNumber->isChecked(), autoNumber);
     }

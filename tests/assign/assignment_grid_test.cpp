@@ -47,18 +47,14 @@ TEST_F(AssignWindowTest, EachColumnCommitsItsOwnRule) {
         int point, branch, address;  // stored afterwards
     };
     const Case cases[] = {
-        {kChan, "5", 48, 1, 500},         {kChan, "40", 318, 1, 500},
-        {kChan, "0", 0, 1, 500},          {kChan, "-3", 0, 1, 500},
-        {kChan, "1", 8, 1, 500},          {kChan, "x", 8, 1, 500},
-        {kPoint, "1", 8, 1, 500},         {kPoint, "8", 8, 1, 500},
-        {kPoint, "10", 8, 1, 500},        {kPoint, "11", 18, 1, 500},
-        {kPoint, "15", 18, 1, 500},       {kPoint, "5000", 318, 1, 500},
-        {kPoint, "0", 0, 1, 500},         {kPoint, "-3", 0, 1, 500},
-        {kBranch, "300", 8, 255, 500},    {kBranch, "7", 8, 7, 500},
-        {kBranch, "1", 8, 1, 500},        {kBranch, "-2", 8, 0, 500},
-        {kBranch, "two", 8, 1, 500},      {kAddr, "abc", 8, 1, 500},
-        {kAddr, "1234567", 8, 1, 999999}, {kAddr, " 777 ", 8, 1, 777},
-        {kAddr, "500", 8, 1, 500},        {kAddr, "-5", 8, 1, 0},
+        {kChan, "5", 48, 1, 500},    {kChan, "40", 318, 1, 500}, {kChan, "0", 0, 1, 500},
+        {kChan, "-3", 0, 1, 500},    {kChan, "1", 8, 1, 500},    {kChan, "x", 8, 1, 500},
+        {kPoint, "1", 8, 1, 500},    {kPoint, "8", 8, 1, 500},   {kPoint, "10", 8, 1, 500},
+        {kPoint, "11", 18, 1, 500},  {kPoint, "15", 18, 1, 500}, {kPoint, "5000", 318, 1, 500},
+        {kPoint, "0", 0, 1, 500},    {kPoint, "-3", 0, 1, 500},  {kBranch, "300", 8, 255, 500},
+        {kBranch, "7", 8, 7, 500},   {kBranch, "1", 8, 1, 500},  {kBranch, "-2", 8, 0, 500},
+        {kBranch, "two", 8, 1, 500}, {kAddr, "abc", 8, 1, 500},  {kAddr, "1234567", 8, 1, 999999},
+        {kAddr, " 777 ", 8, 1, 777}, {kAddr, "500", 8, 1, 500},  {kAddr, "-5", 8, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "column " << c.column << " typed '" << c.typed << "'");
@@ -75,11 +71,11 @@ TEST_F(AssignWindowTest, EachColumnCommitsItsOwnRule) {
         const bool changed = c.point != 8 || c.branch != 1 || c.address != 500;
         EXPECT_EQ(W().IsSynced(), !changed);
         // The whole row shows what is stored, also where the typed text was not taken.
-        EXPECT_EQ(RowTexts(W(), 1),
-                  (QStringList{"1", QString::number(ChannelOfPoint(record.Point_ID)),
-                               QString::number(record.Point_ID),
-                               QString::number(record.Branch_Number),
-                               QString::number(record.ZAV_Address), "-12.50", "Hall"}));
+        EXPECT_EQ(
+            RowTexts(W(), 1),
+            (QStringList{"1", QString::number(ChannelOfPoint(record.Point_ID)),
+                         QString::number(record.Point_ID), QString::number(record.Branch_Number),
+                         QString::number(record.ZAV_Address), "-12.50", "Hall"}));
         // The description still belongs to the record as it now is.
         EXPECT_EQ(T().descriptions[0].key, DescriptionKey(record.ZAV_Address, record.Point_ID));
     }
@@ -231,7 +227,7 @@ TEST_F(AssignWindowTest, FindAssignmentLooksAtShownRecordsByChannelAndBranch) {
     const Case cases[] = {
         {4, 1, 2, 222}, {1, 1, 2, 0},  // slot 1 is beyond the count
         {4, 2, 2, 333},                // point id 15 is channel 2; the first match wins
-        {4, 1, 1, 111}, {4, 3, 1, 0},  {0, 1, 1, 0},
+        {4, 1, 1, 111}, {4, 3, 1, 0}, {0, 1, 1, 0},
     };
     for (const Case& c : cases) {
         T().count = c.count;

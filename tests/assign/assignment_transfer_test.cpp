@@ -41,9 +41,9 @@ DeviceTable DeviceWith(std::initializer_list<std::pair<int, Rec>> used) {
 DeviceTable DeviceWithUsed(int used) {
     DeviceTable table{};
     for (int i = 0; i < used; ++i)
-        table[i] = MakeRecord({static_cast<std::uint16_t>(8 + 10 * (i / 8)),
-                               static_cast<std::uint8_t>(i % 8 + 1),
-                               static_cast<std::uint32_t>(1000 + i), static_cast<std::int16_t>(-i)});
+        table[i] = MakeRecord(
+            {static_cast<std::uint16_t>(8 + 10 * (i / 8)), static_cast<std::uint8_t>(i % 8 + 1),
+             static_cast<std::uint32_t>(1000 + i), static_cast<std::int16_t>(-i)});
     return table;
 }
 
@@ -63,11 +63,10 @@ protected:
             if (index < 0 || Link().Requests()[index].answered) break;
             const FakeDeviceLink::Request& request = Link().Requests()[index];
             const int offset = U16(request.payload, 0);
-            const int length = std::min({blockBytes, int(U16(request.payload, 2)),
-                                         kAssignmentImageSize - offset});
+            const int length =
+                std::min({blockBytes, int(U16(request.payload, 2)), kAssignmentImageSize - offset});
             const bool more = offset + length < kAssignmentImageSize;
-            Link().Reply(index, 0,
-                         UploadReply(offset, length, ImageBytes(device, offset, length)),
+            Link().Reply(index, 0, UploadReply(offset, length, ImageBytes(device, offset, length)),
                          more ? 0x80 : 0);
             ++served;
         }
@@ -193,7 +192,10 @@ TEST_F(AssignTransferTest, UploadFailuresKeepWhatCameAndReenableButtons) {
          MessageKind::Error, "Device failed to respond"},
         {"error status", [](FakeDeviceLink& link, std::size_t i) { link.Reply(i, 3, {}); },
          MessageKind::Warning, "Device responded with error status 3"},
-        {"payload too short", [](FakeDeviceLink& link, std::size_t i) { link.Reply(i, 0, {1, 0}); },
+        {"payload too short",
+         [](FakeDeviceLink& link, std::size_t i) {
+             link.Reply(i, 0, {1, 0});
+         },
          MessageKind::Error, ""},
     };
     for (const Case& c : cases) {
@@ -319,8 +321,8 @@ TEST_F(AssignTransferTest, DownloadFailuresReportAndReenable) {
         QString text;
     };
     const Case cases[] = {
-        {"error status", [](FakeDeviceLink& link) { link.Reply(1, 5, {}); },
-         MessageKind::Warning, "Device responded with error status 5"},
+        {"error status", [](FakeDeviceLink& link) { link.Reply(1, 5, {}); }, MessageKind::Warning,
+         "Device responded with error status 5"},
         {"no reply", [](FakeDeviceLink& link) { link.NoReply(1); }, MessageKind::Error,
          "Device failed to respond"},
     };
@@ -367,8 +369,8 @@ TEST_F(AssignTransferTest, DownloadStopsOnFailedCheckAndSendsRepairedTable) {
     W().btnDownloadClick();
     ASSERT_EQ(Link().Requests().size(), 1u);
     const Bytes& payload = Link().Requests()[0].payload;
-    EXPECT_EQ(U16(payload, 4), 6);       // address 6 first after the sort
-    EXPECT_EQ(U16(payload, 4 + 4), 8);   // on point id 8
+    EXPECT_EQ(U16(payload, 4), 6);      // address 6 first after the sort
+    EXPECT_EQ(U16(payload, 4 + 4), 8);  // on point id 8
     AcknowledgeDownload();
     EXPECT_TRUE(W().IsSynced());
 }

@@ -28,7 +28,8 @@ constexpr int kTsharkTimeoutMs = 60000;
 
 // A request wanting a reply: frame header (flags 0x02, any node, target, from node 0x8123), then
 // the payload.
-Bytes Request(std::uint16_t code, std::uint32_t transaction, std::uint16_t target, const Bytes& payload) {
+Bytes Request(std::uint16_t code, std::uint32_t transaction, std::uint16_t target,
+              const Bytes& payload) {
     Bytes data(14, 0);
     data[1] = 0x02;
     le::WriteU16(data.data() + 4, 0xFFFF);
@@ -36,7 +37,8 @@ Bytes Request(std::uint16_t code, std::uint32_t transaction, std::uint16_t targe
     le::WriteU16(data.data() + 10, 0x8123);
     data.insert(data.end(), payload.begin(), payload.end());
     Bytes datagram(wire::kMaxDatagram);
-    datagram.resize(wire::Encode({wire::Type::Request, wire::kDeviceProtocol, code, transaction, data}, datagram));
+    datagram.resize(wire::Encode(
+        {wire::Type::Request, wire::kDeviceProtocol, code, transaction, data}, datagram));
     return datagram;
 }
 
@@ -81,7 +83,8 @@ TEST(WiresharkDissector, FieldsOfASimulatorCaptureMatchWhatWasSent) {
     const std::string tshark = FindOnPath("tshark");
     if (tshark.empty()) GTEST_SKIP() << "tshark is not installed (Debian package tshark)";
 
-    const std::string pcap = ::testing::TempDir() + "zav_dissector_test_" + std::to_string(::getpid()) + ".pcap";
+    const std::string pcap =
+        ::testing::TempDir() + "zav_dissector_test_" + std::to_string(::getpid()) + ".pcap";
     std::remove(pcap.c_str());
     SimProcess sim({"--address", "127.0.0.96", "--pcap", pcap, "--name", "Capture Bench"});
     ASSERT_TRUE(sim.Start()) << sim.Output();
@@ -90,8 +93,7 @@ TEST(WiresharkDissector, FieldsOfASimulatorCaptureMatchWhatWasSent) {
 
     const Bytes pingTags = Hex("0600 0200 0C00 2108 2208 340C 6508");
     const std::vector<Bytes> requests = {
-        Request(0x0010, 101, 0x0000, pingTags),
-        Request(0x0C0A, 102, 0xFFDD, Hex("0000 0000")),
+        Request(0x0010, 101, 0x0000, pingTags), Request(0x0C0A, 102, 0xFFDD, Hex("0000 0000")),
         Request(0x0C00, 103, 0xFFD8, Hex("0000 1000")),  // offset 0, 16 bytes: two records
         Request(0x0C00, 104, 0xFFD2, Hex("0000 4800")),  // offset 0, 72 bytes: two schedules
     };
@@ -107,14 +109,27 @@ TEST(WiresharkDissector, FieldsOfASimulatorCaptureMatchWhatWasSent) {
     }
     sim.Stop();  // the malformed datagram came before the replies, so it is in the file
 
-    const auto output = RunBounded(
-        {tshark, "-n", "-X", std::string("lua_script:") + ZAV_DISSECTOR_SCRIPT, "-r", pcap, "-T", "fields",
-         "-E", "separator=/t", "-e", "zav.type", "-e", "zav.code", "-e", "zav.transaction", "-e",
-         "zav.target", "-e", "zav.status", "-e", "zav.flags", "-e", "zav.code_name", "-e",
-         "zav.block.offset", "-e", "zav.block.count", "-e", "zav.results.count", "-e", "zav.ping.text",
-         "-e", "zav.assign.zav_address", "-e", "zav.schedule.name", "-e", "_ws.expert.message", "-e",
-         "_ws.lua.text"},
-        kTsharkTimeoutMs);
+    const auto output = RunBounded({tshark, "-n",
+                                    "-X",   std::string("lua_script:") + ZAV_DISSECTOR_SCRIPT,
+                                    "-r",   pcap,
+                                    "-T",   "fields",
+                                    "-E",   "separator=/t",
+                                    "-e",   "zav.type",
+                                    "-e",   "zav.code",
+                                    "-e",   "zav.transaction",
+                                    "-e",   "zav.target",
+                                    "-e",   "zav.status",
+                                    "-e",   "zav.flags",
+                                    "-e",   "zav.code_name",
+                                    "-e",   "zav.block.offset",
+                                    "-e",   "zav.block.count",
+                                    "-e",   "zav.results.count",
+                                    "-e",   "zav.ping.text",
+                                    "-e",   "zav.assign.zav_address",
+                                    "-e",   "zav.schedule.name",
+                                    "-e",   "_ws.expert.message",
+                                    "-e",   "_ws.lua.text"},
+                                   kTsharkTimeoutMs);
     ASSERT_TRUE(output.has_value()) << "tshark failed or ran out of time";
     const auto rows = SplitRows(*output);
     ASSERT_EQ(rows.size(), 1 + exchange.size()) << *output;
@@ -125,7 +140,8 @@ TEST(WiresharkDissector, FieldsOfASimulatorCaptureMatchWhatWasSent) {
 
     // The malformed datagram: no header fields, an expert message instead.
     EXPECT_EQ(rows[0][0], "");
-    EXPECT_NE(rows[0][13].find("shorter than the 16-byte header"), std::string::npos) << rows[0][13];
+    EXPECT_NE(rows[0][13].find("shorter than the 16-byte header"), std::string::npos)
+        << rows[0][13];
 
     for (std::size_t i = 0; i < exchange.size(); ++i) {
         SCOPED_TRACE("datagram " + std::to_string(i + 1) + " of the exchange");
@@ -138,8 +154,11 @@ TEST(WiresharkDissector, FieldsOfASimulatorCaptureMatchWhatWasSent) {
     const auto& pingReply = rows[2];
     EXPECT_EQ(rows[1][6], "Ping");
     EXPECT_EQ(pingReply[6], "Ping reply");
-    EXPECT_EQ(pingReply[10].rfind("Capture Bench,ZAV Supervision Frame,Simulated supervision Device,Test Bench,", 0),
-              0u) << pingReply[10];
+    EXPECT_EQ(
+        pingReply[10].rfind(
+            "Capture Bench,ZAV Supervision Frame,Simulated supervision Device,Test Bench,", 0),
+        0u)
+        << pingReply[10];
 
     const auto& resultsReply = rows[4];
     EXPECT_EQ(rows[3][6], "Read results");

@@ -29,7 +29,8 @@ void Write(const std::filesystem::path& path, const std::string& text) {
 class Assign : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        device_ = StartSim(kDevice, {"--units", "40", "--location", "Depot <3> & \"yard\""}).release();
+        device_ =
+            StartSim(kDevice, {"--units", "40", "--location", "Depot <3> & \"yard\""}).release();
     }
     static void TearDownTestSuite() {
         delete device_;

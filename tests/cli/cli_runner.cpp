@@ -60,10 +60,13 @@ CliRun RunCli(const std::vector<std::string>& args, int timeoutMs) {
             timedOut = true;
             break;
         }
-        pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? errPipe[0] : -1, POLLIN, 0}};
+        pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0},
+                         {errOpen ? errPipe[0] : -1, POLLIN, 0}};
         if (::poll(fds, 2, static_cast<int>(left)) <= 0) continue;
-        if (outOpen && (fds[0].revents & (POLLIN | POLLHUP))) outOpen = ReadSome(outPipe[0], run.out);
-        if (errOpen && (fds[1].revents & (POLLIN | POLLHUP))) errOpen = ReadSome(errPipe[0], run.err);
+        if (outOpen && (fds[0].revents & (POLLIN | POLLHUP)))
+            outOpen = ReadSome(outPipe[0], run.out);
+        if (errOpen && (fds[1].revents & (POLLIN | POLLHUP)))
+            errOpen = ReadSome(errPipe[0], run.err);
     }
     if (timedOut) ::kill(pid, SIGKILL);
     int status = 0;

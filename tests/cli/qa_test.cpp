@@ -63,7 +63,8 @@ TEST_F(QA, CleanRunEndsWithExit0AndIsLogged) {
 }
 
 TEST_F(QA, MachineFormatsKeepTheSummaryOnStderr) {
-    const CliRun run = RunCli({"--format", "csv", "qa", kFaulty, "--cycles", "1", "--period", "0.3"});
+    const CliRun run =
+        RunCli({"--format", "csv", "qa", kFaulty, "--cycles", "1", "--period", "0.3"});
     EXPECT_EQ(run.exitCode, 5) << Describe(run);
     EXPECT_EQ(Lines(run.out).front().rfind("item,delta_s,", 0), 0u) << run.out;
     EXPECT_NE(run.err.find("3 modules with faults"), std::string::npos) << Describe(run);
@@ -80,7 +81,8 @@ TEST_F(QA, RefusedOrUnansweredStartEndsTheRun) {
     const CliRun silent =
         RunCli({"qa", kNoTests, "--cycles", "1", "--period", "0", "--timeout", "200"});
     EXPECT_EQ(silent.exitCode, 3) << Describe(silent);
-    EXPECT_NE(silent.out.find("Device failed to respond to"), std::string::npos) << Describe(silent);
+    EXPECT_NE(silent.out.find("Device failed to respond to"), std::string::npos)
+        << Describe(silent);
     EXPECT_LT(silent.elapsed.count(), 4 * 200 + 2000);
 }
 

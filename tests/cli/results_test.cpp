@@ -53,7 +53,8 @@ TEST_F(Results, TestPrintsTheQueuedSerialNumber) {
     EXPECT_EQ(text.out.rfind("Device queued test serial number ", 0), 0u) << text.out;
     const unsigned serial = std::stoul(text.out.substr(33));
 
-    const CliRun json = RunCli({"test", kDevice, "--channel", "2", "--branch", "3", "--format", "json"});
+    const CliRun json =
+        RunCli({"test", kDevice, "--channel", "2", "--branch", "3", "--format", "json"});
     ASSERT_EQ(json.exitCode, 0) << Describe(json);
     EXPECT_EQ(nlohmann::json::parse(json.out)["serial"], serial + 1);
 }
@@ -74,8 +75,9 @@ TEST_F(Results, TextIsTheConsolesReportOverEveryPage) {
 TEST_F(Results, CsvAndJsonCarryEveryRecordWithEmptyLevelsForNoSet) {
     const CliRun text = TestAndRead(kDevice, {});
     const auto textLines = Lines(text.out);
-    const auto noSet = std::count_if(textLines.begin(), textLines.end(),
-                                     [](const std::string& l) { return l.find("NO SET") != std::string::npos; });
+    const auto noSet = std::count_if(textLines.begin(), textLines.end(), [](const std::string& l) {
+        return l.find("NO SET") != std::string::npos;
+    });
     ASSERT_GT(noSet, 0);
 
     const CliRun csv = RunCli({"results", kDevice, "--format", "csv", "--stats"});

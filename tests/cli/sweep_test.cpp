@@ -46,7 +46,8 @@ TEST_F(Sweep, FindsEveryDeviceOnceWithinTheTimeout) {
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kDevices)) << run.out;
     for (int i = 0; i < kDevices; ++i) {
         EXPECT_EQ(lines[i].rfind(Address(kFirstDevice + i) + " ", 0), 0u) << lines[i];
-        EXPECT_NE(lines[i].find("ZAV-SIM  Bay " + std::to_string(i + 1) + "  0d 00h"), std::string::npos)
+        EXPECT_NE(lines[i].find("ZAV-SIM  Bay " + std::to_string(i + 1) + "  0d 00h"),
+                  std::string::npos)
             << lines[i];
     }
     EXPECT_NE(run.err.find("5 of 20 addresses answered"), std::string::npos) << run.err;

@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliHelp, ListsExitCodesAndTheSweepsConcurrency) {
     const CliRun help = RunCli({"--help"}, 5000);
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* text : {"Exit codes:", "3  no reply in time", "5  faults found", "6  file error"})
+    for (const char* text :
+         {"Exit codes:", "3  no reply in time", "5  faults found", "6  file error"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
 
     const CliRun sweep = RunCli({"sweep", "--help"}, 5000);

@@ -72,8 +72,8 @@ TEST_F(AssignEndToEnd, EditedTableComesBackFromTheDevice) {
 TEST_F(AssignEndToEnd, DroppedReplyMidTransferEndsUploadWithButtonsBack) {
     // Eight records a block; with this seed the simulator loses half of its replies, the first
     // of them being the fourth.
-    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.51", {"--units", "36", "--max-block", "64", "--drop",
-                                                 "0.5", "--seed", "12"}));
+    ASSERT_NO_FATAL_FAILURE(Start(
+        "127.0.0.51", {"--units", "36", "--max-block", "64", "--drop", "0.5", "--seed", "12"}));
     ASSERT_TRUE(Transfer(&TfrmZavAssign::btnUploadClick)) << sim_->Output();
     ASSERT_EQ(messages_.Shown().size(), 1u);
     EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);

@@ -83,8 +83,7 @@ private:
         SetTransportBackend(nullptr);
         main_ = std::make_unique<TfrmMain>();
         assign_ = std::make_unique<TfrmZavAssign>();
-        if (windows_ == Windows::WithScheduleEditor)
-            schedules_ = std::make_unique<TfrmSchedules>();
+        if (windows_ == Windows::WithScheduleEditor) schedules_ = std::make_unique<TfrmSchedules>();
         WireWindows(*main_, assign_.get(), schedules_.get());
         main_->show();
         ASSERT_GE(DeviceLinkHandle(), 0);

@@ -23,9 +23,9 @@ protected:
 };
 
 TEST_F(PingEndToEnd, ReportShowsTheDevicesIdentity) {
-    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.30", {"--node-id", "4660", "--name", "SIM-30", "--class",
-                                                 "ZAV Frame", "--description", "Test rack",
-                                                 "--location", "Bay 30"}));
+    ASSERT_NO_FATAL_FAILURE(
+        Start("127.0.0.30", {"--node-id", "4660", "--name", "SIM-30", "--class", "ZAV Frame",
+                             "--description", "Test rack", "--location", "Bay 30"}));
     const MessageRequest* box = Ping(5000);
     ASSERT_NE(box, nullptr) << (sim_ ? sim_->Output() : "");
     EXPECT_EQ(box->kind, MessageKind::Information);

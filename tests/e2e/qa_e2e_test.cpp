@@ -64,8 +64,8 @@ protected:
 
     std::string Dump() const {
         return "memo:\n" + main_->mmoResults->toPlainText().toStdString() +
-               "\nmessages: " + std::to_string(messages_.Shown().size()) + " last: " +
-               messages_.LastText().toStdString() + "\nsim:\n" + sim_->Output();
+               "\nmessages: " + std::to_string(messages_.Shown().size()) +
+               " last: " + messages_.LastText().toStdString() + "\nsim:\n" + sim_->Output();
     }
 };
 
@@ -204,39 +204,72 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Each lost start-test reply costs the transport's 3-second time-out: three retries,
         // then the fourth loss ends the run.
-        FaultCase{"StartTestRepliesLost", "127.0.0.71", {"--drop-code", "0x0C01", "--verbose"}, 3,
+        FaultCase{"StartTestRepliesLost",
+                  "127.0.0.71",
+                  {"--drop-code", "0x0C01", "--verbose"},
+                  3,
                   Ending::Terminated,
-                  "Device failed to respond to start test command. Test Terminated!", 25000},
-        FaultCase{"ResultsRepliesLost", "127.0.0.72", {"--drop-code", "0x0C0A", "--verbose"}, 3,
+                  "Device failed to respond to start test command. Test Terminated!",
+                  25000},
+        FaultCase{"ResultsRepliesLost",
+                  "127.0.0.72",
+                  {"--drop-code", "0x0C0A", "--verbose"},
+                  3,
                   Ending::Terminated,
-                  "Device failed to respond to read results command. Test Terminated!", 30000},
-        FaultCase{"StartTestRefused", "127.0.0.73", {"--error", "0x0C01=5", "--verbose"}, 3,
+                  "Device failed to respond to read results command. Test Terminated!",
+                  30000},
+        FaultCase{"StartTestRefused",
+                  "127.0.0.73",
+                  {"--error", "0x0C01=5", "--verbose"},
+                  3,
                   Ending::Terminated,
                   "Device responded with error status 5 to start test command. Test Terminated!",
                   10000},
-        FaultCase{"ResultsRefused", "127.0.0.74", {"--error", "0x0C0A=7", "--verbose"}, 3,
+        FaultCase{"ResultsRefused",
+                  "127.0.0.74",
+                  {"--error", "0x0C0A=7", "--verbose"},
+                  3,
                   Ending::Terminated,
                   "Device responded with error status 7 to read results command. Test Terminated!",
                   10000},
         // Late but in time: the run waits for every reply and completes.
-        FaultCase{"RepliesLate", "127.0.0.75", {"--delay-ms", "600", "--verbose"}, 3,
-                  Ending::Summary, "QA Test Finished. There are no modules with faults.", 30000},
+        FaultCase{"RepliesLate",
+                  "127.0.0.75",
+                  {"--delay-ms", "600", "--verbose"},
+                  3,
+                  Ending::Summary,
+                  "QA Test Finished. There are no modules with faults.",
+                  30000},
         // A test that outlasts the update period: the results are asked for again after five
         // seconds, and the run completes.
-        FaultCase{"DeviceStillTesting", "127.0.0.76", {"--test-seconds", "2.5", "--verbose"}, 1,
-                  Ending::Summary, "QA Test Finished. There are no modules with faults.", 20000,
-                  0, 2},
+        FaultCase{"DeviceStillTesting",
+                  "127.0.0.76",
+                  {"--test-seconds", "2.5", "--verbose"},
+                  1,
+                  Ending::Summary,
+                  "QA Test Finished. There are no modules with faults.",
+                  20000,
+                  0,
+                  2},
         // A share of all replies lost. With this seed the replies to the first read, the
         // second start test and the second read are lost once each: the retries carry the run
         // through to its summary.
-        FaultCase{"ShareOfRepliesLost", "127.0.0.77",
-                  {"--drop", "0.3", "--seed", "1", "--faulty", "1", "--verbose"}, 3,
-                  Ending::Summary, "QA Test Finished. There are 1 modules with faults.", 60000,
+        FaultCase{"ShareOfRepliesLost",
+                  "127.0.0.77",
+                  {"--drop", "0.3", "--seed", "1", "--faulty", "1", "--verbose"},
+                  3,
+                  Ending::Summary,
+                  "QA Test Finished. There are 1 modules with faults.",
+                  60000,
                   3},
         // Most replies lost: with this seed the first read's reply is lost four times running.
-        FaultCase{"MostRepliesLost", "127.0.0.78", {"--drop", "0.6", "--seed", "11", "--verbose"},
-                  3, Ending::Terminated,
-                  "Device failed to respond to read results command. Test Terminated!", 60000}),
+        FaultCase{"MostRepliesLost",
+                  "127.0.0.78",
+                  {"--drop", "0.6", "--seed", "11", "--verbose"},
+                  3,
+                  Ending::Terminated,
+                  "Device failed to respond to read results command. Test Terminated!",
+                  60000}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

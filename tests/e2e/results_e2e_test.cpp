@@ -127,8 +127,8 @@ TEST_F(ResultsEndToEnd, TestInProgressShowsTheLabelThenTheFinishedResults) {
 }
 
 TEST_F(ResultsEndToEnd, ResetResultsEmptiesTheFaultCounts) {
-    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.42", {"--units", "6", "--unset", "0", "--faulty", "2",
-                                                 "--test-seconds", "0.1"}));
+    ASSERT_NO_FATAL_FAILURE(Start(
+        "127.0.0.42", {"--units", "6", "--unset", "0", "--faulty", "2", "--test-seconds", "0.1"}));
     QueueTest();
     GetFinishedResults();
     QueueTest();

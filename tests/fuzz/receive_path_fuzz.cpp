@@ -68,7 +68,8 @@ std::uint32_t TakeTransaction() {
 
 struct Calls {
     static std::int32_t Open() { return 0; }
-    static std::int32_t RegisterReceiver(std::int32_t, std::uint16_t, KvrNetHook hook, std::int32_t) {
+    static std::int32_t RegisterReceiver(std::int32_t, std::uint16_t, KvrNetHook hook,
+                                         std::int32_t) {
         receiver = hook;
         return 0;
     }
@@ -89,7 +90,7 @@ struct Calls {
 };
 
 const TransportBackend backend = {Calls::Open, Calls::RegisterReceiver, Calls::UnregisterReceiver,
-                                  Calls::Send, Calls::SendWithReply, Calls::SendMessage,
+                                  Calls::Send, Calls::SendWithReply,    Calls::SendMessage,
                                   Calls::Close};
 
 void QueuePoster(DeviceFrame* frame) { posted.push_back(frame); }
@@ -102,8 +103,8 @@ void Complete(Waiter waiter, const wire::Datagram* datagram) {
     reply.addressKind = kKvrNetAddressIpv4;
     reply.address = waiter.address;
     if (datagram != nullptr) {
-        reply.kind = datagram->data.size() > reply.dataCapacity ? kKvrNetKindReplyCut
-                                                                : kKvrNetKindReply;
+        reply.kind =
+            datagram->data.size() > reply.dataCapacity ? kKvrNetKindReplyCut : kKvrNetKindReply;
         reply.protocol = datagram->protocol;
         reply.code = datagram->code;
         reply.dataLength = static_cast<std::uint16_t>(datagram->data.size());
@@ -199,38 +200,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.size != 0) {
         const std::uint8_t op = in.Byte();
         switch (op % 5) {
-        case 0: {  // a request wanting a reply, registered when the table has room
-            // A code of the reply class is sent as is and completes nothing: no request.
-            const auto code = static_cast<std::uint16_t>(in.Word() & ~kCodeClassReply);
-            const std::uint16_t transaction = SendDeviceRequest(
-                0xFFDD, 0, code, kFlagReplyExpected, kDevice, 0, nullptr);
-            if (transaction == 0) break;
-            ReplyContext context{};
-            std::memcpy(context.bytes, &transaction, sizeof transaction);
-            if (RegisterReplyHandler(kDevice, RecordHandled, transaction, &context) == 0) {
-                handled[transaction] = 0;
-                ++registered;
+            case 0: {  // a request wanting a reply, registered when the table has room
+                // A code of the reply class is sent as is and completes nothing: no request.
+                const auto code = static_cast<std::uint16_t>(in.Word() & ~kCodeClassReply);
+                const std::uint16_t transaction =
+                    SendDeviceRequest(0xFFDD, 0, code, kFlagReplyExpected, kDevice, 0, nullptr);
+                if (transaction == 0) break;
+                ReplyContext context{};
+                std::memcpy(context.bytes, &transaction, sizeof transaction);
+                if (RegisterReplyHandler(kDevice, RecordHandled, transaction, &context) == 0) {
+                    handled[transaction] = 0;
+                    ++registered;
+                }
+                break;
             }
-            break;
-        }
-        case 1:
-        case 2: {  // a datagram from the Device or from another host
-            const std::size_t length = std::min<std::size_t>(in.Word() % 1100, in.size);
-            Deliver(in.data, length, TransportAddress(op % 5 == 1 ? kDevice : kStranger));
-            in.data += length;
-            in.size -= length;
-            break;
-        }
-        case 3:  // the oldest waiting send times out
-            if (!waiters.empty()) {
-                const Waiter waiter = waiters.front();
-                waiters.pop_front();
-                Complete(waiter, nullptr);
+            case 1:
+            case 2: {  // a datagram from the Device or from another host
+                const std::size_t length = std::min<std::size_t>(in.Word() % 1100, in.size);
+                Deliver(in.data, length, TransportAddress(op % 5 == 1 ? kDevice : kStranger));
+                in.data += length;
+                in.size -= length;
+                break;
             }
-            break;
-        default:
-            if (!posted.empty()) ProcessOne();
-            break;
+            case 3:  // the oldest waiting send times out
+                if (!waiters.empty()) {
+                    const Waiter waiter = waiters.front();
+                    waiters.pop_front();
+                    Complete(waiter, nullptr);
+                }
+                break;
+            default:
+                if (!posted.empty()) ProcessOne();
+                break;
         }
     }
     while (!waiters.empty()) {

@@ -26,12 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResultStatistics stats;
     const RenderedPage rendered = RenderResultsPage(page, startIndex, more, tracking, stats);
     if (rendered.recordsPrinted != static_cast<int>(page.records.size())) std::abort();
-    const RenderedQAPage qa = RenderQAResultsPage(
-        page, startIndex, more, tracking, stats,
-        [](int channel, int branch) -> std::optional<std::uint32_t> {
-            if ((channel + branch) % 2 == 0) return std::nullopt;
-            return static_cast<std::uint32_t>(channel * 1000 + branch);
-        });
+    const RenderedQAPage qa =
+        RenderQAResultsPage(page, startIndex, more, tracking, stats,
+                            [](int channel, int branch) -> std::optional<std::uint32_t> {
+                                if ((channel + branch) % 2 == 0) return std::nullopt;
+                                return static_cast<std::uint32_t>(channel * 1000 + branch);
+                            });
     if (qa.moduleFaults > static_cast<int>(page.records.size())) std::abort();
 
     AssignmentTable table;

@@ -23,8 +23,12 @@ struct Seen {
 };
 
 Seen SeenOf(const DeviceReply& reply) {
-    return {reply.outcome, reply.frame != nullptr, reply.status, reply.moreFollows,
-            Bytes(reply.payload.begin(), reply.payload.end()), ReplyFailureMessage(reply)};
+    return {reply.outcome,
+            reply.frame != nullptr,
+            reply.status,
+            reply.moreFollows,
+            Bytes(reply.payload.begin(), reply.payload.end()),
+            ReplyFailureMessage(reply)};
 }
 
 class DeviceRequestTest : public ProtocolTest {
@@ -32,7 +36,6 @@ public:
     std::vector<Seen> seen;
 
 protected:
-
     ReplyCallback Recorder() {
         return [this](const DeviceReply& reply) { seen.push_back(SeenOf(reply)); };
     }
@@ -102,12 +105,14 @@ TEST_F(DeviceRequestTest, NothingGoesOutWhenTheReplyCouldNotBeAwaited) {
          },
          &kReadResults,
          {0, 0, 0, 0}},
-        {"payload too short for the command", [] { return std::function<void()>([] {}); },
-         &kPing, Bytes(13, 0)},
+        {"payload too short for the command", [] { return std::function<void()>([] {}); }, &kPing,
+         Bytes(13, 0)},
         {"payload too long for the command", [] { return std::function<void()>([] {}); },
          &kReadResults, Bytes(7, 0)},
-        {"command expects no reply", [] { return std::function<void()>([] {}); },
-         &kResetResults, {}},
+        {"command expects no reply",
+         [] { return std::function<void()>([] {}); },
+         &kResetResults,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,19 +138,59 @@ TEST_F(DeviceRequestTest, HandlerRunsOnceWithTheDecodedOutcome) {
         std::optional<std::string> failure;
     };
     const Case cases[] = {
-        {"reply", &kReadResults, [](FakeDeviceLink& l) { l.Reply(0, 0, {1, 2, 3}, 0x80); },
-         ReplyOutcome::Ok, 0, true, {1, 2, 3}, std::nullopt},
-        {"error status", &kReadResults, [](FakeDeviceLink& l) { l.Reply(0, 7, {1}); },
-         ReplyOutcome::ErrorStatus, 7, false, {1}, "Device responded with error status 7"},
-        {"no reply", &kReadResults, [](FakeDeviceLink& l) { l.NoReply(0); },
-         ReplyOutcome::NoReply, 0, false, {}, "Device failed to respond"},
-        {"short block reply", &kReadSchedules, [](FakeDeviceLink& l) { l.Reply(0, 0, {0, 0, 36}); },
-         ReplyOutcome::Short, 0, false, {0, 0, 36}, std::nullopt},
-        {"block reply just long enough", &kReadSchedules,
-         [](FakeDeviceLink& l) { l.Reply(0, 0, {0, 0, 0, 0}); }, ReplyOutcome::Ok, 0, false,
-         {0, 0, 0, 0}, std::nullopt},
-        {"error status wins over short", &kReadSchedules,
-         [](FakeDeviceLink& l) { l.Reply(0, 2, {}); }, ReplyOutcome::ErrorStatus, 2, false, {},
+        {"reply",
+         &kReadResults,
+         [](FakeDeviceLink& l) {
+             l.Reply(0, 0, {1, 2, 3}, 0x80);
+         },
+         ReplyOutcome::Ok,
+         0,
+         true,
+         {1, 2, 3},
+         std::nullopt},
+        {"error status",
+         &kReadResults,
+         [](FakeDeviceLink& l) { l.Reply(0, 7, {1}); },
+         ReplyOutcome::ErrorStatus,
+         7,
+         false,
+         {1},
+         "Device responded with error status 7"},
+        {"no reply",
+         &kReadResults,
+         [](FakeDeviceLink& l) { l.NoReply(0); },
+         ReplyOutcome::NoReply,
+         0,
+         false,
+         {},
+         "Device failed to respond"},
+        {"short block reply",
+         &kReadSchedules,
+         [](FakeDeviceLink& l) {
+             l.Reply(0, 0, {0, 0, 36});
+         },
+         ReplyOutcome::Short,
+         0,
+         false,
+         {0, 0, 36},
+         std::nullopt},
+        {"block reply just long enough",
+         &kReadSchedules,
+         [](FakeDeviceLink& l) {
+             l.Reply(0, 0, {0, 0, 0, 0});
+         },
+         ReplyOutcome::Ok,
+         0,
+         false,
+         {0, 0, 0, 0},
+         std::nullopt},
+        {"error status wins over short",
+         &kReadSchedules,
+         [](FakeDeviceLink& l) { l.Reply(0, 2, {}); },
+         ReplyOutcome::ErrorStatus,
+         2,
+         false,
+         {},
          "Device responded with error status 2"},
     };
     for (const Case& c : cases) {
@@ -236,7 +281,8 @@ TEST_F(DeviceRequestTest, HandlerMaySendItsSuccessor) {
         }
     } pager{this};
     pager.Next();
-    for (std::size_t i = 0; i < 3; ++i) link.Reply(i, 0, {0, 0, 0, 0, static_cast<std::uint8_t>(i)});
+    for (std::size_t i = 0; i < 3; ++i)
+        link.Reply(i, 0, {0, 0, 0, 0, static_cast<std::uint8_t>(i)});
     ASSERT_EQ(seen.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(seen[i].payload.back(), i);
     EXPECT_EQ(link.Requests().size(), 3u);
@@ -276,7 +322,8 @@ TEST(DeviceCommands, NameLookupTellsSameCodesAtDifferentTargetsApart) {
         {0x1234, 0x0000, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DeviceCommandName(c.code, c.target), c.name) << std::hex << c.code << " " << c.target;
+        EXPECT_EQ(DeviceCommandName(c.code, c.target), c.name)
+            << std::hex << c.code << " " << c.target;
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ protected:
     void Flood(int messages) {
         const auto block = FakeDeviceLink::DeviceDataBlock(0, 0, 0xFFFF, 0, 0x0202, {1, 2, 3});
         for (int i = 0; i < messages; ++i) {
-            link.Receive(MakeDeviceAddr(10, 0, 0, 99), 0x0C0A, static_cast<std::uint16_t>(i), block);
+            link.Receive(MakeDeviceAddr(10, 0, 0, 99), 0x0C0A, static_cast<std::uint16_t>(i),
+                         block);
         }
     }
 };

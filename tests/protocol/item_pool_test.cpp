@@ -14,9 +14,7 @@ struct SmallPool {
         std::memcpy(pool.tag, "TST ", 4);
         PoolInit(pool, items.data(), count);
     }
-    std::string Label(std::uint16_t index) const {
-        return std::string(items[index].label, 4);
-    }
+    std::string Label(std::uint16_t index) const { return std::string(items[index].label, 4); }
     ItemPool pool{};
     std::vector<PoolItem> items;
 };

@@ -192,8 +192,8 @@ TEST_F(AutoUpdate, PeriodFieldCommitsOnlyEditedIntegers) {
         const char* shown;
     };
     const Case cases[] = {
-        {"30", true, 30, "30"},   {"abc", true, 30, "30"},  {"", true, 30, "30"},
-        {"007", true, 7, "7"},    {"-3", true, -3, "-3"},   {"45", false, -3, "45"},
+        {"30", true, 30, "30"}, {"abc", true, 30, "30"}, {"", true, 30, "30"},
+        {"007", true, 7, "7"},  {"-3", true, -3, "-3"},  {"45", false, -3, "45"},
     };
     for (const Case& c : cases) {
         window->edUpdatePeriod->setText(c.text);

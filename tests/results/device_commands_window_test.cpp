@@ -85,7 +85,8 @@ TEST_F(DeviceCommands, MakePermanentIsNotSentWithTheRequestTableFull) {
     window->mmMakeChangesPermanentClick();
     EXPECT_TRUE(link.Requests().empty());
     EXPECT_EQ(messages.Shown().size(), 1u);  // the question only
-    for (std::uint16_t transaction : fillers) DispatchReply(window->DeviceAddress, transaction, nullptr);
+    for (std::uint16_t transaction : fillers)
+        DispatchReply(window->DeviceAddress, transaction, nullptr);
 }
 
 // A window closed while its request is out: the late answer touches nothing of it, and the

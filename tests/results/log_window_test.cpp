@@ -83,7 +83,8 @@ TEST_F(ResultLogWindow, OpenAskSaveDialogThenLogFaultyResultSets) {
     ReadResultSet({4});
     const QByteArray second = MemoBlock(window->mmoResults->toPlainText());
     EXPECT_EQ(ReadAll(path), first + second);
-    EXPECT_TRUE(first.startsWith("Serial Number: 1, Tests Ran 1, Last at 1980/00/00  0:00:00\r\n\r\n"));
+    EXPECT_TRUE(
+        first.startsWith("Serial Number: 1, Tests Ran 1, Last at 1980/00/00  0:00:00\r\n\r\n"));
     EXPECT_TRUE(first.endsWith("    OK      0\r\n\r\n\r\n"));
 
     window->mmFileStopLog->trigger();
@@ -121,7 +122,8 @@ TEST_F(ResultLogWindow, OverwriteQuestionOnAnExistingFile) {
         ASSERT_EQ(messages.Shown().size(), 1u);
         const MessageRequest& question = messages.Shown()[0];
         EXPECT_EQ(question.kind, MessageKind::Warning);
-        EXPECT_EQ(question.text, "Overwrite existing File?\n\nClick \"No\" to append,\nor \"Cancel\"");
+        EXPECT_EQ(question.text,
+                  "Overwrite existing File?\n\nClick \"No\" to append,\nor \"Cancel\"");
         EXPECT_EQ(question.buttons, kButtonYes | kButtonNo | kButtonCancel);
         EXPECT_FALSE(question.placed);
         EXPECT_EQ(!window->Session().LogFileName().isEmpty(), c.logging);

@@ -167,15 +167,23 @@ TEST_F(QaRun, RunEndsWithTheSummaryOnceTheDeviceHasRunTheCycles) {
         const char* summary;
     };
     const Case cases[] = {
-        {"one cycle, clean", 1, {{Unit(1), Unit(2)}},
+        {"one cycle, clean",
+         1,
+         {{Unit(1), Unit(2)}},
          "QA Test Finished. There are no modules with faults."},
-        {"a cycle count below 1 ends with the first results", 0, {{Unit(1, 3, 1)}},
+        {"a cycle count below 1 ends with the first results",
+         0,
+         {{Unit(1, 3, 1)}},
          "QA Test Finished. There are 1 modules with faults."},
         {"faults counted by module fault count, not by result code",
          3,
-         {{Unit(1), Unit(2)}, {Unit(1, 3, 1), Unit(2)}, {Unit(1, 2, 1), Unit(2, 4, 0), Unit(3, 3, 2)}},
+         {{Unit(1), Unit(2)},
+          {Unit(1, 3, 1), Unit(2)},
+          {Unit(1, 2, 1), Unit(2, 4, 0), Unit(3, 3, 2)}},
          "QA Test Finished. There are 2 modules with faults."},
-        {"faults of earlier cycles do not count", 2, {{Unit(1, 3, 1)}, {Unit(1)}},
+        {"faults of earlier cycles do not count",
+         2,
+         {{Unit(1, 3, 1)}, {Unit(1)}},
          "QA Test Finished. There are no modules with faults."},
     };
     for (const Case& c : cases) {
@@ -465,7 +473,9 @@ TEST_F(QaRun, RepliesArrivingAfterStopDoNotCarryTheRunOn) {
              t.Start();
              t.Reply({});
          },
-         [](QaRun& t) { t.Reply({1, 0}); }},
+         [](QaRun& t) {
+             t.Reply({1, 0});
+         }},
         {"start test unanswered",
          [](QaRun& t) {
              t.Start();
@@ -516,14 +526,17 @@ TEST_F(QaRun, LateRepliesOfAStoppedRunLeaveTheNextRunAlone) {
     const OldRequest olds[] = {
         {"reset answered", [](QaRun& t) { t.Start(); },
          [](QaRun& t, int old) { t.Reply({}, 0, old); }, 0},
-        {"reset unanswered", [](QaRun& t) { t.Start(); },
-         [](QaRun& t, int old) { t.NoReply(old); }, 0},
+        {"reset unanswered", [](QaRun& t) { t.Start(); }, [](QaRun& t, int old) { t.NoReply(old); },
+         0},
         {"start test answered",
          [](QaRun& t) {
              t.Start();
              t.Reply({});
          },
-         [](QaRun& t, int old) { t.Reply({7, 0}, 0, old); }, 1},
+         [](QaRun& t, int old) {
+             t.Reply({7, 0}, 0, old);
+         },
+         1},
         {"start test unanswered",
          [](QaRun& t) {
              t.Start();
@@ -580,8 +593,7 @@ TEST_F(QaRun, LateRepliesOfAStoppedRunLeaveTheNextRunAlone) {
              t.TickToRead();
              t.AnswerResults(1, {Unit(2)});
          }},
-        {"awaiting its first start test",
-         [](QaRun& t) { t.Reply({}); },
+        {"awaiting its first start test", [](QaRun& t) { t.Reply({}); },
          [](QaRun& t) {
              t.Reply({1, 0});
              t.TickToRead();
@@ -832,7 +844,8 @@ TEST_F(QaRunLog, EachCycleByTheLogModeAndTheLastReportAlways) {
         Cycle(3, {Unit(1, 2, 1)});
         ASSERT_FALSE(window->Qa().Active());
         EXPECT_EQ(LoggedReports(), c.logged);
-        EXPECT_TRUE(Log().endsWith("QA Test Finished. There are 1 modules with faults.\r\n\r\n\r\n"))
+        EXPECT_TRUE(
+            Log().endsWith("QA Test Finished. There are 1 modules with faults.\r\n\r\n\r\n"))
             << Log().right(80).toStdString();
     }
 }

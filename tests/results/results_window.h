@@ -50,13 +50,14 @@ public:
         std::vector<std::string> lines;
         const QString text = window->mmoResults->toPlainText();
         if (text.isEmpty()) return lines;
-        for (const QString& line : text.split(QLatin1Char('\n'))) lines.push_back(line.toStdString());
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            lines.push_back(line.toStdString());
         return lines;
     }
 
     // The box's kind, text and top-left corner `left` / `up` pixels from the window's centre.
-    void ExpectMessage(const MessageRequest& shown, MessageKind kind, const QString& text,
-                       int left, int up) const {
+    void ExpectMessage(const MessageRequest& shown, MessageKind kind, const QString& text, int left,
+                       int up) const {
         EXPECT_EQ(shown.kind, kind) << shown.text.toStdString();
         EXPECT_EQ(shown.text, text);
         const QRect frame = window->frameGeometry();

@@ -119,8 +119,8 @@ TEST_F(Results, FailuresOfARequestedReadAreShown) {
     ReplyStatus(9);
     ASSERT_EQ(messages.Shown().size(), 2u);
     ExpectMessage(messages.Shown()[0], MessageKind::Error, "Device failed to respond", 100, 50);
-    ExpectMessage(messages.Shown()[1], MessageKind::Warning,
-                  "Device responded with error status 9", 100, 50);
+    ExpectMessage(messages.Shown()[1], MessageKind::Warning, "Device responded with error status 9",
+                  100, 50);
     EXPECT_TRUE(window->btnTestResults->isEnabled());
 }
 
@@ -139,8 +139,9 @@ TEST_F(Results, StatisticsFollowTestsAndTrackingMenu) {
         return MemoLines().back();
     };
     read(1, -1280);
-    EXPECT_EQ(read(2, -1344), "   1   1.00   1    1    -10.50  -10.50    OK      0    OK      0"
-                              "     2 -10.250  0.354");
+    EXPECT_EQ(read(2, -1344),
+              "   1   1.00   1    1    -10.50  -10.50    OK      0    OK      0"
+              "     2 -10.250  0.354");
     EXPECT_EQ(read(2, -1344).substr(64), "     2 -10.250  0.354");  // same test: nothing added
 
     window->mmTrackStatistics->trigger();  // off: no columns, no headings, nothing fed

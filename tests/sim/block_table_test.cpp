@@ -26,11 +26,14 @@ protected:
         transfer.image.assign(size, 0xEE);
         std::size_t offset = 0;
         for (int guard = 0; guard < 1000; ++guard) {
-            const std::uint16_t count = static_cast<std::uint16_t>(askRemaining ? size - offset : size);
-            const sim::ServeOutcome outcome = Serve({target, kReadBlock, Words({static_cast<std::uint16_t>(offset), count})});
+            const std::uint16_t count =
+                static_cast<std::uint16_t>(askRemaining ? size - offset : size);
+            const sim::ServeOutcome outcome =
+                Serve({target, kReadBlock, Words({static_cast<std::uint16_t>(offset), count})});
             const Reply reply = *DecodeReply(outcome.reply);
             ++transfer.replies;
-            transfer.largestData = std::max(transfer.largestData, outcome.reply.size() - wire::kHeaderSize);
+            transfer.largestData =
+                std::max(transfer.largestData, outcome.reply.size() - wire::kHeaderSize);
             EXPECT_EQ(reply.status, 0);
             EXPECT_EQ(reply.Word(0), offset) << "reply repeats the offset";
             const std::size_t got = reply.Word(2);
@@ -51,7 +54,7 @@ TEST_F(BlockTableTest, AssignmentUploadGetsTheWholeTableInWholeRecordBlocks) {
     const Transfer transfer = ReadWhole(kTargetAssignments, 2688, true);
     const sim::AssignmentImage& table = Device().State().assignments;
     EXPECT_EQ(transfer.image, Bytes(table.begin(), table.end()));
-    EXPECT_EQ(transfer.replies, 6);                // 56 records (448 bytes) a reply
+    EXPECT_EQ(transfer.replies, 6);                  // 56 records (448 bytes) a reply
     EXPECT_EQ(transfer.largestData, 14u + 4 + 448);  // within the console's 470 bytes
 }
 
@@ -88,20 +91,20 @@ TEST_F(BlockTableTest, BlockReadEdges) {
         std::uint16_t carried;
         bool more;
     } cases[] = {
-        {kTargetAssignments, 2680, 16, 0, 8, false},   // clipped at the table's end
-        {kTargetAssignments, 2688, 10, 0, 0, false},   // at the end: nothing left
-        {kTargetAssignments, 2689, 1, 2, 0, false},    // beyond the end
-        {kTargetAssignments, 16, 0, 0, 0, false},      // nothing asked
-        {kTargetAssignments, 8, 8, 0, 8, false},       // one record
-        {kTargetAssignments, 0, 0xFFFF, 0, 448, true}, // more asked than the table holds
-        {kTargetSchedules, 36, 36, 0, 36, false},      // reload of one schedule
-        {kTargetSchedules, 700, 36, 0, 20, false},
-        {kTargetSchedules, 0, 720, 0, 432, true},
+        {kTargetAssignments, 2680, 16, 0, 8, false},    // clipped at the table's end
+        {kTargetAssignments, 2688, 10, 0, 0, false},    // at the end: nothing left
+        {kTargetAssignments, 2689, 1, 2, 0, false},     // beyond the end
+        {kTargetAssignments, 16, 0, 0, 0, false},       // nothing asked
+        {kTargetAssignments, 8, 8, 0, 8, false},        // one record
+        {kTargetAssignments, 0, 0xFFFF, 0, 448, true},  // more asked than the table holds
+        {kTargetSchedules, 36, 36, 0, 36, false},       // reload of one schedule
+        {kTargetSchedules, 700, 36, 0, 20, false},     {kTargetSchedules, 0, 720, 0, 432, true},
         {kTargetSchedules, 721, 36, 2, 0, false},
     };
     for (const auto& c : cases) {
         const Reply reply = ReadAt(c.target, c.offset, c.count);
-        SCOPED_TRACE(std::to_string(c.target) + " @" + std::to_string(c.offset) + "+" + std::to_string(c.count));
+        SCOPED_TRACE(std::to_string(c.target) + " @" + std::to_string(c.offset) + "+" +
+                     std::to_string(c.count));
         EXPECT_EQ(reply.status, c.status);
         EXPECT_EQ(reply.More(), c.more);
         if (c.status != 0) {
@@ -117,9 +120,11 @@ TEST_F(BlockTableTest, AssignmentDownloadInConsoleSizedBlocksReadsBackTheSame) {
     Bytes image(2688);
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
     for (std::uint16_t offset = 0; offset < 2688; offset += 464) {
-        const std::uint16_t count = static_cast<std::uint16_t>(std::min<std::size_t>(464, 2688 - offset));
+        const std::uint16_t count =
+            static_cast<std::uint16_t>(std::min<std::size_t>(464, 2688 - offset));
         const Bytes block(image.begin() + offset, image.begin() + offset + count);
-        ASSERT_EQ(Ask(kTargetAssignments, kWriteBlock, Concat(Words({offset, count}), block)).status, 0);
+        ASSERT_EQ(
+            Ask(kTargetAssignments, kWriteBlock, Concat(Words({offset, count}), block)).status, 0);
     }
     EXPECT_EQ(ReadWhole(kTargetAssignments, 2688, true).image, image);
 }
@@ -149,7 +154,8 @@ TEST_F(BlockTableTest, ScheduleLoadUsesTheRunningTotalAndFindsSequenceEight) {
     EXPECT_EQ(le::ReadU16(table.data()), 8);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(table.data() + 2)), "Nightly full test");
     int used = 0;
-    for (std::size_t slot = 0; slot < 20; ++slot) used += le::ReadU16(table.data() + slot * 36) != 0;
+    for (std::size_t slot = 0; slot < 20; ++slot)
+        used += le::ReadU16(table.data() + slot * 36) != 0;
     EXPECT_EQ(used, 3);
 }
 
@@ -160,8 +166,8 @@ TEST_F(BlockTableTest, ScheduleRecordWriteLandsInItsSlot) {
     record[26] = 1;
     record[27] = 127;
     // Sent as the console sends it: a message, no reply.
-    const sim::ServeOutcome outcome =
-        Serve({kTargetSchedules, kWriteBlock, Concat(Words({5 * 36, 36}), record), wire::Type::Message});
+    const sim::ServeOutcome outcome = Serve(
+        {kTargetSchedules, kWriteBlock, Concat(Words({5 * 36, 36}), record), wire::Type::Message});
     EXPECT_TRUE(outcome.reply.empty());
     EXPECT_EQ(outcome.status, 0);
     const Reply reload = ReadAt(kTargetSchedules, 5 * 36, 36);

@@ -17,8 +17,9 @@ TEST(DosTimeTest, WordsOfAKnownMoment) {
 }
 
 TEST(DosTimeTest, SecondsRoundTripAcrossLeapDaysAndCenturies) {
-    for (const CivilTime time : {CivilTime{1970, 1, 1, 0, 0, 0}, CivilTime{2024, 2, 29, 23, 59, 59},
-                                 CivilTime{2100, 3, 1, 12, 0, 0}, CivilTime{1969, 12, 31, 23, 59, 59}}) {
+    for (const CivilTime time :
+         {CivilTime{1970, 1, 1, 0, 0, 0}, CivilTime{2024, 2, 29, 23, 59, 59},
+          CivilTime{2100, 3, 1, 12, 0, 0}, CivilTime{1969, 12, 31, 23, 59, 59}}) {
         const CivilTime back = sim::SecondsToCivil(sim::CivilToSeconds(time));
         EXPECT_EQ(sim::FormatDeviceTime(back), sim::FormatDeviceTime(time));
     }

@@ -85,7 +85,8 @@ TEST_F(FaultInjectionTest, MessagesHaveNoReplyToLose) {
     config.dropShare = 1.0;
     const sim::ServeOutcome outcome = Serve({kTargetTests, 0x0C0B, {}, wire::Type::Message});
     EXPECT_FALSE(outcome.dropped);
-    EXPECT_EQ(sim::DescribeOutcome(outcome), "code 0x0C0B target 0xFFDD transaction 74565 status 0 no reply wanted");
+    EXPECT_EQ(sim::DescribeOutcome(outcome),
+              "code 0x0C0B target 0xFFDD transaction 74565 status 0 no reply wanted");
 }
 
 TEST_F(FaultInjectionTest, DelayIsHandedToTheSocketWithTheReply) {

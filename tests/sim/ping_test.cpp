@@ -82,7 +82,10 @@ TEST_F(PingTest, AnswersTheConsolesSixTagsInTheTagScheme) {
     const struct {
         std::uint16_t tag;
         std::string text;
-    } texts[] = {{0xC002, "Frame 7"}, {0xC00C, "ZAV Rack"}, {0xC821, "North tunnel"}, {0xC822, "Plant room"},
+    } texts[] = {{0xC002, "Frame 7"},
+                 {0xC00C, "ZAV Rack"},
+                 {0xC821, "North tunnel"},
+                 {0xC822, "Plant room"},
                  {0xCC34, "13/12/2026 18:43:02"}};
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(entries[i].tag, texts[i].tag);
@@ -99,7 +102,9 @@ TEST_F(PingTest, TagSelectionFollowsTheRequest) {
         std::vector<std::uint16_t> answered;  // properties, in reply order
     } cases[] = {
         {"unknown tags are skipped", Words({3, 0x0421, 0x0822, 0x0001}), {0x0822}},
-        {"size class bits in the request are ignored", Words({2, 0xC002, 0x8865}), {0x0002, 0x0865}},
+        {"size class bits in the request are ignored",
+         Words({2, 0xC002, 0x8865}),
+         {0x0002, 0x0865}},
         {"order of the request is kept", Words({2, 0x0865, 0x000C}), {0x0865, 0x000C}},
         {"count 0 asks for nothing", Words({0}), {}},
         {"no payload asks for everything", {}, {0x0002, 0x000C, 0x0821, 0x0822, 0x0C34, 0x0865}},
@@ -109,7 +114,8 @@ TEST_F(PingTest, TagSelectionFollowsTheRequest) {
         const Reply reply = Ask(0, kPing, c.request);
         EXPECT_EQ(reply.status, 0) << c.name;
         std::vector<std::uint16_t> answered;
-        for (const Entry& entry : DecodeEntries(reply.payload)) answered.push_back(entry.tag & 0x3FFF);
+        for (const Entry& entry : DecodeEntries(reply.payload))
+            answered.push_back(entry.tag & 0x3FFF);
         EXPECT_EQ(answered, c.answered) << c.name;
     }
 }
@@ -132,7 +138,8 @@ TEST_F(PingTest, UpTimeCountsSixteenthsFromStart) {
 TEST_F(PingTest, SetTimeMessageMovesTheDeviceClock) {
     EXPECT_EQ(DeviceTime(), std::string("12/12/2026 16:39:58") + '\0');
     // 7 December 2026 13:45:58, sent as the console does: a message, no reply.
-    RequestFields set{0, kSetProperties, Words({2, 0x4C35, 0x5D87, 0x4C36, 0x6DBD}), wire::Type::Message};
+    RequestFields set{0, kSetProperties, Words({2, 0x4C35, 0x5D87, 0x4C36, 0x6DBD}),
+                      wire::Type::Message};
     EXPECT_TRUE(Serve(set).reply.empty());
     EXPECT_EQ(DeviceTime(), std::string("07/12/2026 13:45:58") + '\0');
     clock.AdvanceMs(10'000);  // the Device clock runs on from the new time
@@ -150,8 +157,10 @@ TEST_F(PingTest, SetPropertiesEdgeCases) {
         {"time only keeps the date", Words({1, 0x4C36, 0x0000}), 0, "12/12/2026 00:00:00"},
         {"date only keeps the time", Words({1, 0x4C35, 0x5D87}), 0, "07/12/2026 16:39:58"},
         {"other properties are ignored", Words({1, 0x4002, 0x1234}), 0, "12/12/2026 16:39:58"},
-        {"month 13 is refused", Words({1, 0x4C35, (46 << 9) | (13 << 5) | 1}), 2, "12/12/2026 16:39:58"},
-        {"30 February is refused", Words({1, 0x4C35, (46 << 9) | (2 << 5) | 30}), 2, "12/12/2026 16:39:58"},
+        {"month 13 is refused", Words({1, 0x4C35, (46 << 9) | (13 << 5) | 1}), 2,
+         "12/12/2026 16:39:58"},
+        {"30 February is refused", Words({1, 0x4C35, (46 << 9) | (2 << 5) | 30}), 2,
+         "12/12/2026 16:39:58"},
         {"hour 24 is refused", Words({1, 0x4C36, 24 << 11}), 2, "12/12/2026 16:39:58"},
         {"a 4-byte date is refused", Words({1, 0x8C35, 0x5D87, 0}), 2, "12/12/2026 16:39:58"},
         {"a bad entry spoils the whole command", Words({2, 0x4C35, 0x5D87, 0x4C36, 0xFFFF}), 2,
@@ -160,10 +169,12 @@ TEST_F(PingTest, SetPropertiesEdgeCases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim::DeviceSimulator device(config, sim::DeviceState{}, clock);
-        const auto reply = DecodeReply(device.Serve(EncodeRequest({0, kSetProperties, c.payload})).reply);
+        const auto reply =
+            DecodeReply(device.Serve(EncodeRequest({0, kSetProperties, c.payload})).reply);
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, c.status);
-        const auto time = DecodeReply(device.Serve(EncodeRequest({0, kPing, Words({1, 0x0C34})})).reply);
+        const auto time =
+            DecodeReply(device.Serve(EncodeRequest({0, kPing, Words({1, 0x0C34})})).reply);
         EXPECT_EQ(DecodeEntries(time->payload).at(0).Text(), std::string(c.time) + '\0');
     }
 }

@@ -12,7 +12,8 @@ class RequestsTest : public SimFixture {};
 
 TEST_F(RequestsTest, ReplyCarriesTheRequestCodeTransactionTargetAndNodeId) {
     config.nodeId = 0x0233;
-    const sim::ServeOutcome outcome = Serve({0, 0x0010, Words({0}), wire::Type::Request, 0xABCD0102});
+    const sim::ServeOutcome outcome =
+        Serve({0, 0x0010, Words({0}), wire::Type::Request, 0xABCD0102});
     wire::Datagram raw;
     ASSERT_TRUE(wire::Decode(outcome.reply, raw));
     EXPECT_EQ(raw.protocol, 0xFF00);
@@ -40,22 +41,69 @@ TEST_F(RequestsTest, MalformedDatagramsAreDroppedWithoutReply) {
     const Case cases[] = {
         {"empty", [] { return Bytes{}; }},
         {"shorter than the header", [&] { return Bytes(good.begin(), good.begin() + 15); }},
-        {"wrong signature", [&] { Bytes b = good; b[3] = '2'; return b; }},
-        {"one byte more than announced", [&] { Bytes b = good; b.push_back(0); return b; }},
-        {"one byte less than announced", [&] { Bytes b = good; b.pop_back(); return b; }},
-        {"a reply", [&] { Bytes b = good; b[4] = 3; return b; }},
-        {"type 0", [&] { Bytes b = good; b[4] = 0; return b; }},
-        {"type 4", [&] { Bytes b = good; b[4] = 4; return b; }},
-        {"other protocol", [&] { Bytes b = good; le::WriteU16(b.data() + 6, 0xFF01); return b; }},
-        {"code with the reply bit", [&] { Bytes b = good; le::WriteU16(b.data() + 8, 0x8010); return b; }},
-        {"code of class 01", [&] { Bytes b = good; le::WriteU16(b.data() + 8, 0x4010); return b; }},
-        {"data block of 13 bytes", [] {
+        {"wrong signature",
+         [&] {
+             Bytes b = good;
+             b[3] = '2';
+             return b;
+         }},
+        {"one byte more than announced",
+         [&] {
+             Bytes b = good;
+             b.push_back(0);
+             return b;
+         }},
+        {"one byte less than announced",
+         [&] {
+             Bytes b = good;
+             b.pop_back();
+             return b;
+         }},
+        {"a reply",
+         [&] {
+             Bytes b = good;
+             b[4] = 3;
+             return b;
+         }},
+        {"type 0",
+         [&] {
+             Bytes b = good;
+             b[4] = 0;
+             return b;
+         }},
+        {"type 4",
+         [&] {
+             Bytes b = good;
+             b[4] = 4;
+             return b;
+         }},
+        {"other protocol",
+         [&] {
+             Bytes b = good;
+             le::WriteU16(b.data() + 6, 0xFF01);
+             return b;
+         }},
+        {"code with the reply bit",
+         [&] {
+             Bytes b = good;
+             le::WriteU16(b.data() + 8, 0x8010);
+             return b;
+         }},
+        {"code of class 01",
+         [&] {
+             Bytes b = good;
+             le::WriteU16(b.data() + 8, 0x4010);
+             return b;
+         }},
+        {"data block of 13 bytes",
+         [] {
              Bytes b = EncodeRequest({0, 0x0010, {}});
              b.pop_back();
              le::WriteU16(b.data() + 14, 13);
              return b;
          }},
-        {"data block over 1024 bytes", [] {
+        {"data block over 1024 bytes",
+         [] {
              Bytes b = EncodeRequest({0, 0x0010, Bytes(1011, 0)});
              le::WriteU16(b.data() + 14, 1025);
              b.push_back(0);
@@ -98,7 +146,8 @@ TEST_F(RequestsTest, MessageIsCarriedOutWithoutReply) {
 TEST_F(RequestsTest, UnknownCommandsAnswerStatusOneWithoutPayload) {
     const struct {
         std::uint16_t target, code;
-    } cases[] = {{0x0000, 0x0C00}, {0xFFDD, 0x0010}, {0xFFD8, 0x0C0A}, {0x1234, 0x0C00}, {0xFFD2, 0x0807}};
+    } cases[] = {
+        {0x0000, 0x0C00}, {0xFFDD, 0x0010}, {0xFFD8, 0x0C0A}, {0x1234, 0x0C00}, {0xFFD2, 0x0807}};
     for (const auto& c : cases) {
         const Reply reply = Ask(c.target, c.code, Words({0, 4}));
         EXPECT_EQ(reply.status, 1) << std::hex << c.target << " " << c.code;
@@ -112,18 +161,19 @@ TEST_F(RequestsTest, PayloadsTooShortForTheirCommandAnswerStatusTwo) {
         std::uint16_t target, code;
         Bytes payload;
     } cases[] = {
-        {0x0000, 0x0010, Bytes{1}},                 // ping: half a count
-        {0x0000, 0x0010, Words({3, 0x0002})},       // ping: fewer tags than counted
-        {0x0000, 0x0011, Words({1, 0x4C35})},       // set properties: value missing
-        {0xFFDD, 0x0C01, Words({0x0100})},          // start test
-        {0xFFDD, 0x0C02, Words({0x0100, 8, 18})},   // filtered start test without branch
-        {0xFFDD, 0x0C0A, Words({0})},               // read results
-        {0xFFD8, 0x0C00, Words({0})},               // block read
-        {0xFFD8, 0x0C01, Words({0, 8, 1, 2})},      // block write: 4 of 8 bytes
-        {0xFFD2, 0x0C01, Words({0})},               // record write
+        {0x0000, 0x0010, Bytes{1}},                // ping: half a count
+        {0x0000, 0x0010, Words({3, 0x0002})},      // ping: fewer tags than counted
+        {0x0000, 0x0011, Words({1, 0x4C35})},      // set properties: value missing
+        {0xFFDD, 0x0C01, Words({0x0100})},         // start test
+        {0xFFDD, 0x0C02, Words({0x0100, 8, 18})},  // filtered start test without branch
+        {0xFFDD, 0x0C0A, Words({0})},              // read results
+        {0xFFD8, 0x0C00, Words({0})},              // block read
+        {0xFFD8, 0x0C01, Words({0, 8, 1, 2})},     // block write: 4 of 8 bytes
+        {0xFFD2, 0x0C01, Words({0})},              // record write
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Ask(c.target, c.code, c.payload).status, 2) << std::hex << c.target << " " << c.code;
+        EXPECT_EQ(Ask(c.target, c.code, c.payload).status, 2)
+            << std::hex << c.target << " " << c.code;
     }
 }
 

@@ -54,9 +54,13 @@ TEST(ServeAllocationCounterTest, SeesAnAllocation) {
 INSTANTIATE_TEST_SUITE_P(
     DeviceRequests, ServeAllocationTest,
     ::testing::Values(
-        ServedRequest{"ping", {0x0000, 0x0010, simtest::Words({6, 0x0002, 0x000C, 0x0821, 0x0822, 0x0C34, 0x0865})}},
+        ServedRequest{
+            "ping",
+            {0x0000, 0x0010, simtest::Words({6, 0x0002, 0x000C, 0x0821, 0x0822, 0x0C34, 0x0865})}},
         ServedRequest{"results_page", {0xFFDD, 0x0C0A, simtest::Words({0, 0})}},
         ServedRequest{"table_block", {0xFFD8, 0x0C00, simtest::Words({0, 2688})}}),
-    [](const ::testing::TestParamInfo<ServedRequest>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ServedRequest>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace

@@ -35,22 +35,33 @@ TEST(SimOptionsTest, AcceptedValues) {
         {{"--node-id", "0x0A0B"}, [](const SimConfig& c) { return c.nodeId == 0x0A0B; }},
         {{"--node-id", "513"}, [](const SimConfig& c) { return c.nodeId == 513; }},
         {{"--location", "Shaft 3"}, [](const SimConfig& c) { return c.location == "Shaft 3"; }},
-        {{"--units", "336", "--unset", "0"}, [](const SimConfig& c) { return c.units == 336 && c.unsetUnits == 0; }},
+        {{"--units", "336", "--unset", "0"},
+         [](const SimConfig& c) { return c.units == 336 && c.unsetUnits == 0; }},
         {{"--faulty", "3"}, [](const SimConfig& c) { return c.faultyCount == 3; }},
         {{"--faulty-zav", "1001,0x7D2"},
-         [](const SimConfig& c) { return c.faultyAddresses == std::vector<std::uint32_t>{1001, 2002}; }},
+         [](const SimConfig& c) {
+             return c.faultyAddresses == std::vector<std::uint32_t>{1001, 2002};
+         }},
         {{"--test-seconds", "0"}, [](const SimConfig& c) { return c.testMs == 0; }},
         {{"--test-seconds", "1.5"}, [](const SimConfig& c) { return c.testMs == 1500; }},
         {{"--max-records", "5", "--max-block", "100"},
          [](const SimConfig& c) { return c.maxRecords == 5 && c.maxBlock == 100; }},
-        {{"--drop", "0.25", "--delay-ms", "250"}, [](const SimConfig& c) { return c.dropShare == 0.25 && c.delayMs == 250; }},
+        {{"--drop", "0.25", "--delay-ms", "250"},
+         [](const SimConfig& c) { return c.dropShare == 0.25 && c.delayMs == 250; }},
         {{"--drop-code", "0x0C0A", "--drop-code", "16"},
-         [](const SimConfig& c) { return c.dropCodes == std::set<std::uint16_t>{0x0C0A, 0x0010}; }},
+         [](const SimConfig& c) {
+             return c.dropCodes == std::set<std::uint16_t>{0x0C0A, 0x0010};
+         }},
         {{"--error", "0x0C0A=7", "--error=16=255"},
-         [](const SimConfig& c) { return c.errorStatus.at(0x0C0A) == 7 && c.errorStatus.at(0x0010) == 255; }},
+         [](const SimConfig& c) {
+             return c.errorStatus.at(0x0C0A) == 7 && c.errorStatus.at(0x0010) == 255;
+         }},
         {{"--state", "/tmp/s.txt", "--verbose", "--seed", "18446744073709551615"},
-         [](const SimConfig& c) { return c.stateFile == "/tmp/s.txt" && c.verbose && c.seed == ~0ULL; }},
-        {{"--pcap=/tmp/sim.pcap"}, [](const SimConfig& c) { return c.pcapFile == "/tmp/sim.pcap"; }},
+         [](const SimConfig& c) {
+             return c.stateFile == "/tmp/s.txt" && c.verbose && c.seed == ~0ULL;
+         }},
+        {{"--pcap=/tmp/sim.pcap"},
+         [](const SimConfig& c) { return c.pcapFile == "/tmp/sim.pcap"; }},
     };
     for (const auto& c : cases) {
         const ParsedOptions parsed = ParseSimOptions(c.args);
@@ -89,7 +100,8 @@ TEST(SimOptionsTest, RejectedArgumentsNameTheProblem) {
         {{"stray"}, "unexpected argument 'stray'"},
         {{"--devices", "0"}, "for --devices"},
         {{"--devices", "257"}, "for --devices"},
-        {{"--address", "10.0.0.250", "--devices", "7"}, "--devices 7 from 10.0.0.250 runs past 10.0.0.255"},
+        {{"--address", "10.0.0.250", "--devices", "7"},
+         "--devices 7 from 10.0.0.250 runs past 10.0.0.255"},
         {{"--node-id", "0xFFFE", "--devices", "3"}, "runs past node id 65535"},
     };
     for (const auto& c : cases) {
@@ -100,15 +112,16 @@ TEST(SimOptionsTest, RejectedArgumentsNameTheProblem) {
 }
 
 TEST(SimOptionsTest, HelpWinsOverEverythingElse) {
-    EXPECT_EQ(ParseSimOptions({"--port", "1", "--help", "--bogus"}).outcome, ParsedOptions::Outcome::Help);
+    EXPECT_EQ(ParseSimOptions({"--port", "1", "--help", "--bogus"}).outcome,
+              ParsedOptions::Outcome::Help);
     EXPECT_NE(sim::SimUsage().find("--drop-code CODE"), std::string::npos);
     EXPECT_NE(sim::SimUsage().find("--pcap FILE"), std::string::npos);
 }
 
 TEST(SimOptionsTest, DevicesOfASiteDifferInAddressNodeLocationSeedAndStateFile) {
     const ParsedOptions parsed = ParseSimOptions(
-        {"--address", "10.1.2.250", "--devices", "6", "--node-id", "0x200", "--location", "Tunnel", "--seed", "9",
-         "--state", "/tmp/site", "--units", "12"});
+        {"--address", "10.1.2.250", "--devices", "6", "--node-id", "0x200", "--location", "Tunnel",
+         "--seed", "9", "--state", "/tmp/site", "--units", "12"});
     ASSERT_EQ(parsed.outcome, ParsedOptions::Outcome::Run) << parsed.error;
     const std::vector<SimConfig> site = SiteConfigs(parsed.config);
     ASSERT_EQ(site.size(), 6u);
@@ -123,7 +136,8 @@ TEST(SimOptionsTest, DevicesOfASiteDifferInAddressNodeLocationSeedAndStateFile) 
         EXPECT_EQ(site[i].devices, 1);
     }
     // One Device keeps its configuration untouched: no suffixes.
-    const std::vector<SimConfig> single = SiteConfigs(ParseSimOptions({"--state", "/tmp/one"}).config);
+    const std::vector<SimConfig> single =
+        SiteConfigs(ParseSimOptions({"--state", "/tmp/one"}).config);
     ASSERT_EQ(single.size(), 1u);
     EXPECT_EQ(single[0].stateFile, "/tmp/one");
     EXPECT_EQ(single[0].location, "Test Bench");

@@ -45,7 +45,8 @@ public:
         Bytes buffer(2048);
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
-        const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&peer), &length);
+        const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), 0,
+                                     reinterpret_cast<sockaddr*>(&peer), &length);
         if (n < 0) return std::nullopt;
         buffer.resize(static_cast<std::size_t>(n));
         if (from) {
@@ -72,10 +73,12 @@ Bytes PingRequest(std::uint32_t transaction) {
 }
 
 TEST(SimProcessTest, PrintsReadinessLineAndAnswersPingOverUdp) {
-    SimProcess sim({"--address", "127.0.0.20", "--port", "0", "--node-id", "0x0102", "--name", "Bench 20"});
+    SimProcess sim(
+        {"--address", "127.0.0.20", "--port", "0", "--node-id", "0x0102", "--name", "Bench 20"});
     ASSERT_TRUE(sim.Start()) << sim.Output();
     ASSERT_NE(sim.Port(), 0);
-    EXPECT_NE(sim.Output().find("zav-device-sim listening on 127.0.0.20:" + std::to_string(sim.Port()) + " node 258"),
+    EXPECT_NE(sim.Output().find("zav-device-sim listening on 127.0.0.20:" +
+                                std::to_string(sim.Port()) + " node 258"),
               std::string::npos)
         << sim.Output();
 
@@ -91,18 +94,20 @@ TEST(SimProcessTest, PrintsReadinessLineAndAnswersPingOverUdp) {
     EXPECT_EQ(decoded.code, 0x8010);
     EXPECT_EQ(decoded.transaction, 0x00010203u);
     ASSERT_GE(decoded.data.size(), 14u + 2);
-    EXPECT_EQ(decoded.data[0], 0);                           // status
+    EXPECT_EQ(decoded.data[0], 0);                             // status
     EXPECT_EQ(le::ReadU16(decoded.data.data() + 10), 0x0102);  // source node
     const std::string payload(decoded.data.begin() + 14, decoded.data.end());
     EXPECT_NE(payload.find("Bench 20"), std::string::npos);
 }
 
 TEST(SimProcessTest, SiteOfFiveDevicesAnswersPingOnEachAddressWithItsOwnNodeId) {
-    SimProcess sim({"--address", "127.0.0.90", "--port", "0", "--devices", "5", "--node-id", "0x0300"});
+    SimProcess sim(
+        {"--address", "127.0.0.90", "--port", "0", "--devices", "5", "--node-id", "0x0300"});
     ASSERT_TRUE(sim.Start()) << sim.Output();
-    EXPECT_NE(sim.Output().find("zav-device-sim listening on 127.0.0.90:" + std::to_string(sim.Port()) +
-                                " node 768 (5 Devices: 127.0.0.90 to 127.0.0.94, nodes 768 to 772)"),
-              std::string::npos)
+    EXPECT_NE(
+        sim.Output().find("zav-device-sim listening on 127.0.0.90:" + std::to_string(sim.Port()) +
+                          " node 768 (5 Devices: 127.0.0.90 to 127.0.0.94, nodes 768 to 772)"),
+        std::string::npos)
         << sim.Output();
     UdpPeer console;
     for (int i = 0; i < 5; ++i) {
@@ -138,7 +143,8 @@ TEST(SimProcessTest, VerboseLogsEachRequestAndInjectedDelayStillServesOthers) {
     ASSERT_TRUE(wire::Decode(*first, a) && wire::Decode(*second, b));
     EXPECT_EQ(a.transaction, 11u);
     EXPECT_EQ(b.transaction, 12u);
-    EXPECT_NE(sim.Output().find("code 0x0010 target 0x0000 transaction 11 status 0 reply"), std::string::npos);
+    EXPECT_NE(sim.Output().find("code 0x0010 target 0x0000 transaction 11 status 0 reply"),
+              std::string::npos);
 }
 
 TEST(SimProcessTest, SigtermStopsCleanlyWithExitZero) {
@@ -169,11 +175,13 @@ TEST(SimProcessTest, BadOptionsExitWithCodeTwoAndSayWhy) {
 }
 
 TEST(SimProcessTest, CaptureFileThatCannotBeCreatedStopsTheStartWithCodeOne) {
-    SimProcess sim({"--address", "127.0.0.97", "--port", "0", "--pcap", "/nonexistent-dir/sim.pcap"});
+    SimProcess sim(
+        {"--address", "127.0.0.97", "--port", "0", "--pcap", "/nonexistent-dir/sim.pcap"});
     EXPECT_FALSE(sim.Start(3000));
     EXPECT_TRUE(sim.WaitForExit(3000));
     EXPECT_EQ(sim.ExitCode(), 1) << sim.Output();
-    EXPECT_NE(sim.Output().find("cannot create /nonexistent-dir/sim.pcap"), std::string::npos) << sim.Output();
+    EXPECT_NE(sim.Output().find("cannot create /nonexistent-dir/sim.pcap"), std::string::npos)
+        << sim.Output();
 }
 
 TEST(SimProcessTest, SecondSimulatorOnTheSameAddressAndPortFailsToStart) {

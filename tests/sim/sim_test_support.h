@@ -62,7 +62,8 @@ inline Bytes EncodeRequest(const RequestFields& fields) {
     le::WriteU16(data.data() + 10, 0x8123);  // the console's node id
     data.insert(data.end(), fields.payload.begin(), fields.payload.end());
     Bytes datagram(wire::kHeaderSize + data.size());
-    const wire::Datagram request{fields.type, wire::kDeviceProtocol, fields.code, fields.transaction, data};
+    const wire::Datagram request{fields.type, wire::kDeviceProtocol, fields.code,
+                                 fields.transaction, data};
     datagram.resize(wire::Encode(request, datagram));
     return datagram;
 }
@@ -117,7 +118,9 @@ protected:
     }
     void UseInitialState(const sim::DeviceState& state) { initial_ = state; }
 
-    sim::ServeOutcome Serve(const RequestFields& fields) { return Device().Serve(EncodeRequest(fields)); }
+    sim::ServeOutcome Serve(const RequestFields& fields) {
+        return Device().Serve(EncodeRequest(fields));
+    }
 
     // Sends a request that must be answered and returns the decoded reply.
     Reply Ask(std::uint16_t target, std::uint16_t code, const Bytes& payload = {}) {

@@ -103,7 +103,8 @@ TEST_F(StateFileTest, FailedSaveKeepsTheOldFile) {
     changed.clockOffsetSeconds = 7;
 
     // Also for root: files may not grow past 1 kB, so writing the new state fails half-way.
-    struct sigaction ignore{}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
     rlimit limit{}, saved{};
@@ -137,7 +138,8 @@ TEST_F(StateFileTest, SavesThatCannotCreateOrReplaceFail) {
 }
 
 TEST_F(StateFileTest, MissingFileIsNotAnError) {
-    EXPECT_EQ(sim::LoadStateFile((dir_ / "absent").string()).outcome, sim::StateLoad::Outcome::Missing);
+    EXPECT_EQ(sim::LoadStateFile((dir_ / "absent").string()).outcome,
+              sim::StateLoad::Outcome::Missing);
 }
 
 TEST_F(StateFileTest, CorruptFilesAreReportedNeverLoaded) {
@@ -159,13 +161,17 @@ TEST_F(StateFileTest, CorruptFilesAreReportedNeverLoaded) {
         {"cut short", good.substr(0, good.find("assignment 200 ")), "assignment slot 200 missing"},
         {"cut inside a line", good.substr(0, good.find("assignment 200 ") + 20), "line 203"},
         {"no clock offset", replaceLine("clock-offset", ""), "clock-offset missing"},
-        {"bad clock offset", replaceLine("clock-offset", "clock-offset soon"), "line 2: bad clock-offset"},
+        {"bad clock offset", replaceLine("clock-offset", "clock-offset soon"),
+         "line 2: bad clock-offset"},
         {"odd hex", replaceLine("assignment 3 ", "assignment 3 e9030001060000f"), "hex digits"},
         {"not hex", replaceLine("assignment 3 ", "assignment 3 e9030001060000fg"), "hex digits"},
-        {"slot out of range", replaceLine("schedule 19 ", "schedule 20 " + std::string(72, '0')), "bad slot"},
-        {"slot twice", replaceLine("assignment 4 ", "assignment 3 " + std::string(16, '0')), "given twice"},
+        {"slot out of range", replaceLine("schedule 19 ", "schedule 20 " + std::string(72, '0')),
+         "bad slot"},
+        {"slot twice", replaceLine("assignment 4 ", "assignment 3 " + std::string(16, '0')),
+         "given twice"},
         {"unknown entry", good + "colour blue\n", "unknown entry 'colour'"},
-        {"text after a record", replaceLine("assignment 5 ", "assignment 5 " + std::string(16, '0') + " x"),
+        {"text after a record",
+         replaceLine("assignment 5 ", "assignment 5 " + std::string(16, '0') + " x"),
          "unexpected text"},
         {"too large", good + std::string(300 * 1024, '#'), "too large"},
     };
@@ -214,7 +220,10 @@ TEST_F(StateFileTest, MakePermanentRefusals) {
     const struct {
         const char* name;
         Bytes word;
-    } cases[] = {{"swapped bytes", {0x5A, 0xA5}}, {"no word", {}}, {"one byte", {0xA5}}, {"extra byte", {0xA5, 0x5A, 0}}};
+    } cases[] = {{"swapped bytes", {0x5A, 0xA5}},
+                 {"no word", {}},
+                 {"one byte", {0xA5}},
+                 {"extra byte", {0xA5, 0x5A, 0}}};
     for (const auto& c : cases) {
         EXPECT_EQ(MakePermanent(c.word).status, 3) << c.name;
         EXPECT_FALSE(fs::exists(path_)) << c.name;

@@ -39,19 +39,23 @@ Page Parse(const Reply& reply) {
     page.date = reply.Word(4);
     page.testsRan = reply.Word(6);
     page.count = reply.Word(8);
-    EXPECT_EQ(reply.payload.size(), 10u + 14u * page.count) << "payload holds exactly the counted records";
+    EXPECT_EQ(reply.payload.size(), 10u + 14u * page.count)
+        << "payload holds exactly the counted records";
     for (std::size_t i = 0; i < page.count && 10 + 14 * (i + 1) <= reply.payload.size(); ++i) {
         const std::uint8_t* p = reply.payload.data() + 10 + 14 * i;
-        page.records.push_back({le::ReadU16(p), p[2], p[3], static_cast<std::int16_t>(le::ReadU16(p + 4)),
-                                static_cast<std::int16_t>(le::ReadU16(p + 6)), p[8], p[9], le::ReadU16(p + 10),
-                                le::ReadU16(p + 12)});
+        page.records.push_back({le::ReadU16(p), p[2], p[3],
+                                static_cast<std::int16_t>(le::ReadU16(p + 4)),
+                                static_cast<std::int16_t>(le::ReadU16(p + 6)), p[8], p[9],
+                                le::ReadU16(p + 10), le::ReadU16(p + 12)});
     }
     return page;
 }
 
 class TestResultsTest : public SimFixture {
 protected:
-    Page Read(std::uint16_t start = 0) { return Parse(Ask(kTargetTests, kRead, Words({0, start}))); }
+    Page Read(std::uint16_t start = 0) {
+        return Parse(Ask(kTargetTests, kRead, Words({0, start})));
+    }
     Page ReadFiltered(std::uint16_t start, std::uint8_t channel, std::uint8_t branch) {
         return Parse(Ask(kTargetTests, kRead, Concat(Words({0, start}), Bytes{channel, branch})));
     }
@@ -131,7 +135,7 @@ TEST_F(TestResultsTest, ZeroSecondTestIsDoneByTheNextRequest) {
 }
 
 TEST_F(TestResultsTest, HealthyUnsetAndFaultyUnitsGetTheirResultCodes) {
-    config.units = 20;  // unit 10 and unit 20 have no set level
+    config.units = 20;                      // unit 10 and unit 20 have no set level
     config.faultyAddresses = {1002, 1003};  // even: reads low, odd: reads high
     config.testMs = 0;
     RunTest();
@@ -209,7 +213,8 @@ TEST_F(TestResultsTest, ReadingsWanderFromTestToTestAndReplayWithTheSeed) {
     sim::DeviceSimulator other(config, Device().State(), clock);
     auto firstPage = [](sim::DeviceSimulator& device) {
         device.Serve(EncodeRequest({kTargetTests, kStart, Words({0x0100, 8})}));
-        return DecodeReply(device.Serve(EncodeRequest({kTargetTests, kRead, Words({0, 0})})).reply)->payload;
+        return DecodeReply(device.Serve(EncodeRequest({kTargetTests, kRead, Words({0, 0})})).reply)
+            ->payload;
     };
     const Bytes page = firstPage(same);
     EXPECT_EQ(firstPage(twin), page);
@@ -226,7 +231,8 @@ TEST_F(TestResultsTest, SetModeCapturesReadingsAsSetLevels) {
         EXPECT_EQ(records[i].unfiltered, 1) << i;
         EXPECT_EQ(records[i].filtered, 1) << i;
         EXPECT_EQ(records[i].setLevel, records[i].reading) << i;
-        EXPECT_EQ(sim::ReadAssignment(Device().State().assignments, i).setLevel, records[i].reading) << i;
+        EXPECT_EQ(sim::ReadAssignment(Device().State().assignments, i).setLevel, records[i].reading)
+            << i;
     }
     RunTest();
     EXPECT_EQ(ReadAll()[9].unfiltered, 2) << "the captured set level now counts";
@@ -249,7 +255,8 @@ TEST_F(TestResultsTest, FilteredTestCoversOneChannelOrOneBranch) {
     // Channel 2 travels as point code 18.
     ASSERT_EQ(Ask(kTargetTests, kStartFiltered, Words({0x0100, 8, 18, 0})).status, 0);
     std::vector<Record> records = ReadAll();
-    for (const Record& r : records) EXPECT_EQ(r.reading != kNone, r.channel == 2) << r.channel << "/" << r.branch;
+    for (const Record& r : records)
+        EXPECT_EQ(r.reading != kNone, r.channel == 2) << r.channel << "/" << r.branch;
 
     ASSERT_EQ(Ask(kTargetTests, kStartFiltered, Words({0x0100, 8, 28, 5})).status, 0);
     records = ReadAll();
@@ -264,7 +271,8 @@ TEST_F(TestResultsTest, PagesHoldAtMost31RecordsAndFollowTheStartIndex) {
         std::uint16_t start;
         int count;
         bool more;
-    } cases[] = {{0, 31, true}, {31, 31, true}, {62, 8, false}, {69, 1, false}, {70, 0, false}, {5000, 0, false}};
+    } cases[] = {{0, 31, true},  {31, 31, true}, {62, 8, false},
+                 {69, 1, false}, {70, 0, false}, {5000, 0, false}};
     for (const auto& c : cases) {
         const sim::ServeOutcome outcome = Serve({kTargetTests, kRead, Words({0, c.start})});
         EXPECT_LE(outcome.reply.size() - wire::kHeaderSize, 470u);
@@ -296,10 +304,12 @@ TEST_F(TestResultsTest, ReadFilterSelectsChannelAndBranch) {
         std::uint8_t channel, branch;
         std::uint16_t start;
         int count;
-    } cases[] = {{2, 0, 0, 8}, {2, 0, 6, 2}, {2, 3, 0, 1}, {0, 3, 0, 5}, {9, 0, 0, 0}, {2, 9, 0, 0}};
+    } cases[] = {{2, 0, 0, 8}, {2, 0, 6, 2}, {2, 3, 0, 1},
+                 {0, 3, 0, 5}, {9, 0, 0, 0}, {2, 9, 0, 0}};
     for (const auto& c : cases) {
         const Page page = ReadFiltered(c.start, c.channel, c.branch);
-        EXPECT_EQ(page.count, c.count) << int(c.channel) << "/" << int(c.branch) << " from " << c.start;
+        EXPECT_EQ(page.count, c.count)
+            << int(c.channel) << "/" << int(c.branch) << " from " << c.start;
         for (const Record& r : page.records) {
             if (c.channel != 0) {
                 EXPECT_EQ(r.channel, c.channel);

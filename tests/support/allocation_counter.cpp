@@ -6,7 +6,8 @@
 #define ZAV_SANITIZER_ALLOCATOR 1
 // The sanitizer runtimes' allocation hooks (sanitizer/allocator_interface.h, not shipped with
 // every compiler).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*,
+                                                                          std::size_t),
                                                          void (*onFree)(const volatile void*));
 #endif
 

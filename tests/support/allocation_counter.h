@@ -6,8 +6,8 @@
 
 namespace allocation_counter {
 
-void Start();       // resets the count and starts counting on this thread
-long Stop();        // stops counting; returns what was counted since Start
+void Start();  // resets the count and starts counting on this thread
+long Stop();   // stops counting; returns what was counted since Start
 bool Counting();
 long Count();
 

@@ -14,7 +14,6 @@ FakeDeviceLink* active = nullptr;
 
 void SynchronousPoster(DeviceFrame* frame) { ProcessFrame(frame); }
 
-
 std::uint16_t GetU16(const std::uint8_t* data, std::uint16_t length, std::size_t offset) {
     if (offset + 2 > length) return 0;
     return le::ReadU16(data + offset);
@@ -97,9 +96,12 @@ struct FakeBackendCalls {
 namespace {
 
 const TransportBackend fakeBackend = {
-    FakeBackendCalls::Open,          FakeBackendCalls::RegisterReceiver,
-    FakeBackendCalls::UnregisterReceiver, FakeBackendCalls::Send,
-    FakeBackendCalls::SendWithReply, FakeBackendCalls::SendMessage,
+    FakeBackendCalls::Open,
+    FakeBackendCalls::RegisterReceiver,
+    FakeBackendCalls::UnregisterReceiver,
+    FakeBackendCalls::Send,
+    FakeBackendCalls::SendWithReply,
+    FakeBackendCalls::SendMessage,
     FakeBackendCalls::Close,
 };
 
@@ -165,8 +167,9 @@ void FakeDeviceLink::ReplyAs(std::size_t index, std::uint16_t protocol, std::uin
 void FakeDeviceLink::Complete(std::size_t index, std::uint32_t kind,
                               const std::vector<std::uint8_t>& dataBlock) {
     const std::uint16_t code =
-        index < requests_.size() ? static_cast<std::uint16_t>(requests_[index].code | kCodeClassReply)
-                                 : 0;
+        index < requests_.size()
+            ? static_cast<std::uint16_t>(requests_[index].code | kCodeClassReply)
+            : 0;
     Complete(index, kind, kDeviceProtocolId, code, dataBlock);
 }
 
@@ -223,11 +226,9 @@ int FakeDeviceLink::FindLast(std::uint16_t code, int target) const {
     return -1;
 }
 
-std::vector<std::uint8_t> FakeDeviceLink::DeviceDataBlock(std::uint8_t status, std::uint8_t flags,
-                                                          std::uint16_t destNode,
-                                                          std::uint16_t target,
-                                                          std::uint16_t sourceNode,
-                                                          const std::vector<std::uint8_t>& payload) {
+std::vector<std::uint8_t> FakeDeviceLink::DeviceDataBlock(
+    std::uint8_t status, std::uint8_t flags, std::uint16_t destNode, std::uint16_t target,
+    std::uint16_t sourceNode, const std::vector<std::uint8_t>& payload) {
     std::vector<std::uint8_t> block;
     block.reserve(14 + payload.size());
     block.push_back(status);

@@ -102,7 +102,8 @@ private:
     std::uint32_t TakeTransaction();
     // The place of the next recorded request: a new one, or the recycled one.
     Request& NextRecord(const Completion& completion);
-    void Complete(std::size_t index, std::uint32_t kind, const std::vector<std::uint8_t>& dataBlock);
+    void Complete(std::size_t index, std::uint32_t kind,
+                  const std::vector<std::uint8_t>& dataBlock);
     void Complete(std::size_t index, std::uint32_t kind, std::uint16_t protocol, std::uint16_t code,
                   const std::vector<std::uint8_t>& dataBlock);
 

@@ -46,7 +46,7 @@ protected:
     // Sends a message to device so that it learns the link's port.
     void Introduce(UdpPeer& device) {
         const Bytes block = Hex("00 00");
-        const TransportRequest request{0xFF00, 0x0010, 2, block.data(), kKvrNetAddressIpv4,
+        const TransportRequest request{0xFF00,       0x0010, 2, block.data(), kKvrNetAddressIpv4,
                                        deviceAddress};
         ASSERT_GE(KvrNetSend(handle, 0, &request, 0), 0);
         ASSERT_TRUE(device.Receive().has_value());
@@ -62,8 +62,12 @@ TEST_F(CaptureTest, RecordsARequestItsReplyAndAMessageInOrderWithTheirBytes) {
     UdpPeer device(deviceAddress);
     ASSERT_TRUE(device.Bound());
     const Bytes block = Hex("00 02 0000 FFFF DDFF 0000 7481 0000 01020304");
-    TransportRequest request{0xFF00, 0x0C0A, static_cast<std::uint16_t>(block.size()), block.data(),
-                             kKvrNetAddressIpv4, deviceAddress};
+    TransportRequest request{0xFF00,
+                             0x0C0A,
+                             static_cast<std::uint16_t>(block.size()),
+                             block.data(),
+                             kKvrNetAddressIpv4,
+                             deviceAddress};
     std::vector<std::uint8_t> buffer(470);
     TransportMessage reply{};
     reply.dataCapacity = 470;
@@ -120,10 +124,12 @@ TEST_F(CaptureTest, MalformedDatagramsAreRecordedWithWhyTheLinkDroppedThem) {
         CaptureVerdict verdict;
     } cases[] = {
         {"too short", Hex("4B564E31 01 00 00FF"), CaptureVerdict::TooShort},
-        {"wrong signature", Hex("4B564E32 01 00 00FF 1100 07000000 0000"), CaptureVerdict::BadSignature},
+        {"wrong signature", Hex("4B564E32 01 00 00FF 1100 07000000 0000"),
+         CaptureVerdict::BadSignature},
         {"bad type", Hex("4B564E31 04 00 00FF 1100 07000000 0000"), CaptureVerdict::BadType},
         {"n too large", nTooLarge, CaptureVerdict::DataTooLong},
-        {"length mismatch", Hex("4B564E31 01 00 00FF 1100 07000000 0300 AABB"), CaptureVerdict::LengthMismatch},
+        {"length mismatch", Hex("4B564E31 01 00 00FF 1100 07000000 0300 AABB"),
+         CaptureVerdict::LengthMismatch},
         {"oversize", oversize, CaptureVerdict::Oversize},
     };
     for (const auto& c : cases) ASSERT_TRUE(device.SendBack(c.bytes)) << c.name;

@@ -33,8 +33,9 @@ public:
         call.transaction = message->transaction;
         call.dataLength = message->dataLength;
         call.address = message->address;
-        const std::uint16_t held =
-            message->dataLength < message->dataCapacity ? message->dataLength : message->dataCapacity;
+        const std::uint16_t held = message->dataLength < message->dataCapacity
+                                       ? message->dataLength
+                                       : message->dataCapacity;
         call.data.assign(message->data, message->data + held);
         std::lock_guard lock(mutex_);
         calls_.push_back(std::move(call));
@@ -67,7 +68,9 @@ private:
 // Hooks are plain functions: one recorder for receptions and one for completions.
 inline HookRecorder received;
 inline HookRecorder completed;
-inline void ReceiveHook(std::int32_t linkType, TransportMessage* m) { received.Record(linkType, m); }
+inline void ReceiveHook(std::int32_t linkType, TransportMessage* m) {
+    received.Record(linkType, m);
+}
 inline void CompletionHook(std::int32_t linkType, TransportMessage* m) {
     completed.Record(linkType, m);
 }

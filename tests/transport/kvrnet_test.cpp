@@ -28,7 +28,7 @@ struct ReplySlot {
         record.data = buffer.data();
     }
     ReplySlot(const ReplySlot&) = delete;  // the record points into its own buffer
-    Bytes buffer;  // 8 guard bytes beyond the capacity
+    Bytes buffer;                          // 8 guard bytes beyond the capacity
     TransportMessage record{};
 };
 
@@ -211,8 +211,8 @@ TEST_F(KvrNetTest, TimeOutCompletesOnceWithKind5AndALateReplyIsOrdinary) {
     EXPECT_EQ(done.code & 0x3FFF, 0x0010);
     EXPECT_EQ(done.address, Loopback(13));
 
-    ASSERT_TRUE(device.SendBack(Datagram(wire::Type::Reply, 0x8010,
-                                         static_cast<std::uint32_t>(transaction), Hex("00"))));
+    ASSERT_TRUE(device.SendBack(
+        Datagram(wire::Type::Reply, 0x8010, static_cast<std::uint32_t>(transaction), Hex("00"))));
     ASSERT_TRUE(device.SendBack(Sentinel()));
     ASSERT_TRUE(received.WaitFor(2));
     EXPECT_EQ(received.Calls()[0].transaction, static_cast<std::uint16_t>(transaction));
@@ -230,8 +230,8 @@ TEST_F(KvrNetTest, ReplyLongerThanTheCapacityIsCutAndReportedAsKind4) {
     ASSERT_TRUE(device.Receive().has_value());
     Bytes answer(20);
     for (std::size_t i = 0; i < answer.size(); ++i) answer[i] = static_cast<std::uint8_t>(i + 1);
-    ASSERT_TRUE(device.SendBack(Datagram(wire::Type::Reply, 0x8C00,
-                                         static_cast<std::uint32_t>(transaction), answer)));
+    ASSERT_TRUE(device.SendBack(
+        Datagram(wire::Type::Reply, 0x8C00, static_cast<std::uint32_t>(transaction), answer)));
 
     ASSERT_TRUE(completed.WaitFor(1));
     const HookCall done = completed.Calls()[0];
@@ -266,11 +266,36 @@ TEST_F(KvrNetTest, MalformedDatagramsAreDroppedAndTheLinkKeepsWorking) {
     } rows[] = {
         {"empty datagram", Bytes{}},
         {"short", Bytes(reply.begin(), reply.begin() + 15)},
-        {"one byte long", [&] { Bytes b = reply; b.push_back(0); return b; }()},
-        {"wrong signature", [&] { Bytes b = reply; b[3] = '2'; return b; }()},
-        {"type 0", [&] { Bytes b = reply; b[4] = 0; return b; }()},
-        {"type 9", [&] { Bytes b = reply; b[4] = 9; return b; }()},
-        {"length field says more", [&] { Bytes b = reply; b[14] = 3; return b; }()},
+        {"one byte long",
+         [&] {
+             Bytes b = reply;
+             b.push_back(0);
+             return b;
+         }()},
+        {"wrong signature",
+         [&] {
+             Bytes b = reply;
+             b[3] = '2';
+             return b;
+         }()},
+        {"type 0",
+         [&] {
+             Bytes b = reply;
+             b[4] = 0;
+             return b;
+         }()},
+        {"type 9",
+         [&] {
+             Bytes b = reply;
+             b[4] = 9;
+             return b;
+         }()},
+        {"length field says more",
+         [&] {
+             Bytes b = reply;
+             b[14] = 3;
+             return b;
+         }()},
         {"n over 1024", overlong},
         {"larger than a datagram may be", huge},
         {"garbage", garbage},
@@ -313,8 +338,16 @@ TEST_F(KvrNetTest, RefusesBadArgumentsAndUnknownHandles) {
     EXPECT_EQ(KvrNetSend(handle, 0, nullptr, 0), kKvrNetBadArgument);
     EXPECT_EQ(KvrNetSendMessage(handle, nullptr), kKvrNetBadArgument);
 
-    const TransportRequest noData = [&] { TransportRequest r = request; r.data = nullptr; return r; }();
-    const TransportRequest otherKind = [&] { TransportRequest r = request; r.addressKind = 4; return r; }();
+    const TransportRequest noData = [&] {
+        TransportRequest r = request;
+        r.data = nullptr;
+        return r;
+    }();
+    const TransportRequest otherKind = [&] {
+        TransportRequest r = request;
+        r.addressKind = 4;
+        return r;
+    }();
     const Bytes tooMuch(1025);
     const TransportRequest oversized = Request(Loopback(10), 0x0C0A, tooMuch);
     for (const TransportRequest* bad : {&noData, &otherKind, &oversized}) {
@@ -439,8 +472,8 @@ TEST(KvrNetClose, CompletesWhatWaitsExactlyOnceAndNothingAfterwards) {
     ASSERT_EQ(completions.size(), 3u);
     for (const HookCall& call : completions) EXPECT_EQ(call.kind, kKvrNetKindNoReply);
 
-    device.SendBack(Datagram(wire::Type::Reply, 0x8C0A,
-                             static_cast<std::uint32_t>(transactions[0]), {}));
+    device.SendBack(
+        Datagram(wire::Type::Reply, 0x8C0A, static_cast<std::uint32_t>(transactions[0]), {}));
     // Sentinel: a message that reaches the receive hook through a second link, sent after the
     // late reply; by then the closed link would have handled that reply.
     const std::int32_t second = KvrNetOpen();

@@ -29,8 +29,8 @@ TEST_F(LossSoakTest, TenInFlightUnderThirtyPercentLossEachEndOnce) {
         // Top up outside the handlers: a handler's own entry is still taken while it runs.
         while (ledger.InFlight() < kRequestTableSize) {
             const bool ping = sent % 2 == 0;
-            ASSERT_TRUE(ledger.Send(kDevice, ping ? 0x0000 : kTargetTests,
-                                    ping ? kPing : kReadResults))
+            ASSERT_TRUE(
+                ledger.Send(kDevice, ping ? 0x0000 : kTargetTests, ping ? kPing : kReadResults))
                 << "request " << sent << " refused";
             ++sent;
         }

@@ -32,8 +32,9 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 class PcapWriterTest : public ::testing::Test {
 protected:
     void TearDown() override { std::remove(path.c_str()); }
-    const std::string path = ::testing::TempDir() + "pcap_writer_test_" + std::to_string(::getpid()) +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pcap";
+    const std::string path =
+        ::testing::TempDir() + "pcap_writer_test_" + std::to_string(::getpid()) +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pcap";
 };
 
 const Bytes kGlobalHeader = Hex("D4C3B2A1 0200 0400 00000000 00000000 FFFF0000 65000000");
@@ -51,12 +52,12 @@ TEST_F(PcapWriterTest, WritesTheGlobalHeaderAndOnePacketByteForByte) {
     packet.bytes = datagram;
     ASSERT_TRUE(writer.Write(packet)) << writer.Error();
     // Flushed per packet: the file holds it before the writer closes.
-    const Bytes expected = Concat(
-        {kGlobalHeader,
-         Hex("00F15365 40E20100 2E000000 2E000000"                // seconds, microseconds, 46, 46
-             "4500 002E 0001 4000 4011 3C63 7F000001 7F00005A"  // IPv4, checksum 0x3C63
-             "FF00 9C40 001A 0000"),                            // UDP: ports, 26 bytes, no checksum
-         datagram});
+    const Bytes expected =
+        Concat({kGlobalHeader,
+                Hex("00F15365 40E20100 2E000000 2E000000"  // seconds, microseconds, 46, 46
+                    "4500 002E 0001 4000 4011 3C63 7F000001 7F00005A"  // IPv4, checksum 0x3C63
+                    "FF00 9C40 001A 0000"),  // UDP: ports, 26 bytes, no checksum
+                datagram});
     EXPECT_EQ(FileBytes(path), expected);
 }
 
@@ -80,8 +81,10 @@ TEST_F(PcapWriterTest, ACutRecordKeepsItsOriginalLength) {
     const Bytes file = FileBytes(path);
     ASSERT_EQ(file.size(), 24u + 16 + 28 + wire::kMaxDatagram);
     // 5 s 1 us; 1068 bytes kept of 2028; 0x7F00005B:65280 -> 0.0.0.0:50000
-    EXPECT_EQ(Bytes(file.begin() + 24, file.begin() + 40), Hex("05000000 01000000 2C040000 EC070000"));
-    EXPECT_EQ(Bytes(file.begin() + 52, file.begin() + 68), Hex("7F00005B 00000000 FF00 C350 07D8 0000"));
+    EXPECT_EQ(Bytes(file.begin() + 24, file.begin() + 40),
+              Hex("05000000 01000000 2C040000 EC070000"));
+    EXPECT_EQ(Bytes(file.begin() + 52, file.begin() + 68),
+              Hex("7F00005B 00000000 FF00 C350 07D8 0000"));
 }
 
 TEST_F(PcapWriterTest, FailedWritesAreReported) {

@@ -124,7 +124,8 @@ TEST_F(ProtocolOverUdpTest, RequestReplyTimeOutAndStrayMessages) {
               Hex("00 02 0000 FFFF DDFF 0000 1380 0000 0000FFFF"));
 
     const Bytes block = Hex("00 80 0000 1380 DDFF 0000 3412 0000 0A0B0C");
-    ASSERT_TRUE(device.SendBack(DeviceDatagram(wire::Type::Reply, 0x8C0A, sent.transaction, block)));
+    ASSERT_TRUE(
+        device.SendBack(DeviceDatagram(wire::Type::Reply, 0x8C0A, sent.transaction, block)));
     ASSERT_TRUE(ProcessPostedUntil([] { return answers.size() == 1; }));
     EXPECT_TRUE(answers[0].hadFrame);
     EXPECT_EQ(answers[0].flags, 0x80);
@@ -162,7 +163,8 @@ TEST_F(ProtocolOverUdpTest, ReplyThatCannotBeTheAnswerEndsTheRequestAtOnce) {
         const char* name;
         std::uint16_t code;
         Bytes block;
-    } cases[] = {{"another command's code", 0x8C0B, block}, {"block of two bytes", 0x8C0A, Hex("0000")}};
+    } cases[] = {{"another command's code", 0x8C0B, block},
+                 {"block of two bytes", 0x8C0A, Hex("0000")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         answers.clear();
@@ -174,7 +176,8 @@ TEST_F(ProtocolOverUdpTest, ReplyThatCannotBeTheAnswerEndsTheRequestAtOnce) {
         ASSERT_TRUE(request.has_value());
         wire::Datagram sent;
         ASSERT_TRUE(wire::Decode(*request, sent));
-        ASSERT_TRUE(device.SendBack(DeviceDatagram(wire::Type::Reply, c.code, sent.transaction, c.block)));
+        ASSERT_TRUE(
+            device.SendBack(DeviceDatagram(wire::Type::Reply, c.code, sent.transaction, c.block)));
         // Well before the 3000 ms time-out.
         ASSERT_TRUE(ProcessPostedUntil([] { return answers.size() == 1; }, 1000ms));
         EXPECT_FALSE(answers[0].hadFrame);

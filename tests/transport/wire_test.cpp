@@ -28,8 +28,10 @@ TEST(WireDecode, AcceptsWellFormedDatagramsAndRejectsTheRestWithTheirDefect) {
         {"lower-case signature", Hex("6B766E31 01 00 00FF 1100 07000000 0000"), D::BadSignature},
         {"type 0", Hex("4B564E31 00 00 00FF 1100 07000000 0000"), D::BadType},
         {"type 4", Hex("4B564E31 04 00 00FF 1100 07000000 0000"), D::BadType},
-        {"length field too large", Hex("4B564E31 01 00 00FF 1100 07000000 0300 AABB"), D::LengthMismatch},
-        {"length field too small", Hex("4B564E31 01 00 00FF 1100 07000000 0100 AABB"), D::LengthMismatch},
+        {"length field too large", Hex("4B564E31 01 00 00FF 1100 07000000 0300 AABB"),
+         D::LengthMismatch},
+        {"length field too small", Hex("4B564E31 01 00 00FF 1100 07000000 0100 AABB"),
+         D::LengthMismatch},
         {"1025 data bytes", tooLong, D::DataTooLong},
     };
     for (const Case& c : cases) {

@@ -31,8 +31,8 @@ TEST(AssignmentCheck, DuplicateAddressesAreListedOnceEightToALine) {
 
     AssignmentTable nine;
     for (int i = 0; i < 18; ++i)
-        nine.records[nine.count++] = MakeRecord({8, static_cast<std::uint8_t>(i + 1),
-                                                 static_cast<std::uint32_t>(i % 9 + 1)});
+        nine.records[nine.count++] = MakeRecord(
+            {8, static_cast<std::uint8_t>(i + 1), static_cast<std::uint32_t>(i % 9 + 1)});
     EXPECT_EQ(CheckAssignmentTable(nine).message,
               "The following ZAV Addresses are duplicated,\n1, 2, 3, 4, 5, 6, 7, 8,\n9.\n\n"
               "Please correct before continuing!");
@@ -59,8 +59,10 @@ TEST(AssignmentCheck, EachProblemAndItsVerdict) {
         {"branch 0 twice", {{8, 0, 0}, {8, 0, 0}}, kProblemDuplicateZeroBranch, V::Fatal},
         {"branch without address", {{8, 2, 0}}, kProblemNoAddress, V::Fatal},
         {"no channel", {{0, 0, 0}}, kProblemNoChannel, V::Repairable},
-        {"two blank rows from Add", {{0, 0, 0}, {0, 0, 0}},
-         kProblemNoChannel | kProblemDuplicateZeroBranch, V::Fatal},
+        {"two blank rows from Add",
+         {{0, 0, 0}, {0, 0, 0}},
+         kProblemNoChannel | kProblemDuplicateZeroBranch,
+         V::Fatal},
     };
     for (const Case& c : cases) {
         const AssignmentCheck check = Check(c.records);
@@ -115,6 +117,5 @@ TEST(AssignmentSort, AutoNumberRenumbersBranchesAndDropsUnusedRecords) {
     // Records without an address come first on their channel, with branch 0.
     FillTable(table, {{8, 5, 300}, {8, 9, 0}, {8, 1, 100}, {18, 4, 0}});
     SortAssignmentTable(table, true);
-    EXPECT_EQ(Shown(table),
-              (std::vector<Triple>{{8, 0, 0}, {8, 1, 100}, {8, 2, 300}, {18, 0, 0}}));
+    EXPECT_EQ(Shown(table), (std::vector<Triple>{{8, 0, 0}, {8, 1, 100}, {8, 2, 300}, {18, 0, 0}}));
 }

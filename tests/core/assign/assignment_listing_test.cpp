@@ -12,9 +12,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const Lines kHeading = {"ZAV Assignments", "",
-                              "      Chan Point   ZAV   Branch Set Lvl   Branch",
-                              "Item   ID    ID  Address  Num    (dBu)    Description"};
+const Lines kHeading = {"ZAV Assignments", "", "      Chan Point   ZAV   Branch Set Lvl   Branch",
+                        "Item   ID    ID  Address  Num    (dBu)    Description"};
 
 }  // namespace
 
@@ -34,7 +33,8 @@ TEST(AssignmentListing, HeadingThenOneLinePerShownRecord) {
         {"not set level, no description, unused record",
          {{318, 255, 999999, kSetLevelNotSet}, {0, 0, 0, 12800}},
          {},
-         {"   1   32   318  999999   255   Not Set   ", "   2    0     0       0     0   100.00    "}},
+         {"   1   32   318  999999   255   Not Set   ",
+          "   2    0     0       0     0   100.00    "}},
     };
     for (const Case& c : cases) {
         AssignmentTable table;

@@ -124,7 +124,8 @@ TEST(AssignmentFile, UnreadableValuesAreFoundAndNamed) {
         SCOPED_TRACE(c.attributes);
         pugi::xml_document document;
         ParseAssignmentFile("<ZAV_Test_Viewer><ZAV_Assignments><ZAV_Point/><ZAV_Point " +
-                                std::string(c.attributes) + "/></ZAV_Assignments></ZAV_Test_Viewer>",
+                                std::string(c.attributes) +
+                                "/></ZAV_Assignments></ZAV_Test_Viewer>",
                             document);
         const std::optional<UnreadableValue> bad = FindUnreadableValue(AssignmentRoot(document));
         if (c.attribute == nullptr) {

@@ -27,8 +27,7 @@ TEST(FormatXML, ReindentsByTheRules) {
         {"empty text", "", 4, false, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatXML(c.in, c.indent, c.alwaysBreak), c.out)
-            << c.name;
+        EXPECT_EQ(FormatXML(c.in, c.indent, c.alwaysBreak), c.out) << c.name;
 }
 
 TEST(FormatXML, DocumentKeepsInsertedWhiteSpace) {

@@ -13,15 +13,17 @@ std::vector<std::uint8_t> Reply() {
     std::vector<std::uint8_t> bytes{3, 0};
     auto text = [&bytes](std::uint16_t tag, std::vector<std::uint8_t> value) {
         tag |= 0xC000;
-        bytes.insert(bytes.end(), {static_cast<std::uint8_t>(tag), static_cast<std::uint8_t>(tag >> 8),
-                                   static_cast<std::uint8_t>(value.size())});
+        bytes.insert(bytes.end(),
+                     {static_cast<std::uint8_t>(tag), static_cast<std::uint8_t>(tag >> 8),
+                      static_cast<std::uint8_t>(value.size())});
         bytes.insert(bytes.end(), value.begin(), value.end());
     };
     text(kTagName, {'N', 'o', 'r', 'd', 0});
     text(kTagLocation, {'K', 0xF6, 'l', 'n', 0});  // "Köln" in Latin-1
     const std::uint16_t upTag = kTagUpTime | 0x8000;
-    bytes.insert(bytes.end(), {static_cast<std::uint8_t>(upTag), static_cast<std::uint8_t>(upTag >> 8),
-                               0x10, 0x0E, 0, 0});  // 3600 sixteenths: 3 min 45 s
+    bytes.insert(bytes.end(),
+                 {static_cast<std::uint8_t>(upTag), static_cast<std::uint8_t>(upTag >> 8), 0x10,
+                  0x0E, 0, 0});  // 3600 sixteenths: 3 min 45 s
     return bytes;
 }
 
@@ -33,8 +35,9 @@ TEST(PingText, FieldsAndReportFromOneReply) {
     ASSERT_TRUE(facts.upTime.has_value());
     EXPECT_EQ(*facts.upTime, 0x0E10u);
     EXPECT_FALSE(facts.deviceClass.has_value());
-    EXPECT_EQ(facts.report,
-              "Device 257 responded\n\nName: Nord\nLocation: K\xC3\xB6ln\nCPU Up Time: 0d 00h 03m 45s");
+    EXPECT_EQ(
+        facts.report,
+        "Device 257 responded\n\nName: Nord\nLocation: K\xC3\xB6ln\nCPU Up Time: 0d 00h 03m 45s");
 }
 
 TEST(PingText, EntryPastTheEndStopsTheReport) {

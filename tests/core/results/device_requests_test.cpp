@@ -63,8 +63,9 @@ TEST(DeviceTime, EncodesLocalDateAndTime) {
     }
     const DosDate date = DecodeDosDate(0x5D87);
     const DosTime time = DecodeDosTime(0x6DBD);
-    EXPECT_EQ((std::vector<int>{date.year, date.month, date.day, time.hour, time.minute, time.second}),
-              (std::vector<int>{2026, 12, 7, 13, 45, 58}));
+    EXPECT_EQ(
+        (std::vector<int>{date.year, date.month, date.day, time.hour, time.minute, time.second}),
+        (std::vector<int>{2026, 12, 7, 13, 45, 58}));
 }
 
 TEST(DeviceTime, SetTimePayloadAndPermanentConfirmationWord) {

@@ -51,7 +51,8 @@ TEST(ResultLog, BlockThatDoesNotFitIsCutOffAndTheNextOneStandsWhole) {
     ASSERT_TRUE(AppendLogBlock(path, first));
 
     // Also for root: the file may not grow past 1 kB + 100 bytes while the long block is written.
-    struct sigaction ignore {}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
     rlimit saved{};

@@ -68,24 +68,21 @@ TEST(QAReport, RecordLineVariants) {
          "   1    1001   3    7    -10.00  -10.25    OK      0     5 -10.200  0.050"},
         {"one sample shows no statistics", 1, [](ResultRecord&) {}, 1001u, &one,
          "   1    1001   3    7    -10.00  -10.25    OK      0"},
-        {"no set level, no reading",
-         2,
+        {"no set level, no reading", 2,
          [](ResultRecord& r) {
              r.setLevel = kNoLevel;
              r.reading = kNoLevel;
              r.unfilteredCode = 0;
          },
          std::nullopt, nullptr, "   2           3    7    NO SET  UNKNWN  UNKNWN    0"},
-        {"fault with its count",
-         3,
+        {"fault with its count", 3,
          [](ResultRecord& r) {
              r.reading = -640;
              r.unfilteredCode = 4;
              r.unfilteredFaults = 12345;
          },
          2047u, nullptr, "   3    2047   3    7    -10.00   -5.00  FAULT+12345"},
-        {"unknown code prints blanks",
-         4,
+        {"unknown code prints blanks", 4,
          [](ResultRecord& r) {
              r.unfilteredCode = 9;
              r.channel = 16;
@@ -138,9 +135,8 @@ TEST_F(QAPage, FirstPageHasHeadingsAndEachUnitItsAddress) {
     ResultRecord second = Record();
     second.channel = 1;
     second.branch = 1;  // not assigned
-    const RenderedQAPage out =
-        RenderQAResultsPage(Page(HeaderFor(4, 4, 2), {Record(), second}), 0, false, false,
-                            stats, lookup);
+    const RenderedQAPage out = RenderQAResultsPage(Page(HeaderFor(4, 4, 2), {Record(), second}), 0,
+                                                   false, false, stats, lookup);
     EXPECT_TRUE(out.clearMemo);
     ASSERT_EQ(out.lines.size(), 6u);
     EXPECT_EQ(out.lines[2], "     Module Chan Branch Set Lvl Reading   Last  Num");
@@ -166,16 +162,15 @@ TEST_F(QAPage, FaultTallyCountsFaultCodesModuleTallyCountsFaultedModules) {
         record.unfilteredFaults = r.faults;
         records.push_back(record);
     }
-    const RenderedQAPage out =
-        RenderQAResultsPage(Page(HeaderFor(1, 1, records.size()), records), 0, false, false,
-                            stats, lookup);
+    const RenderedQAPage out = RenderQAResultsPage(Page(HeaderFor(1, 1, records.size()), records),
+                                                   0, false, false, stats, lookup);
     EXPECT_EQ(out.faults, 3);        // codes 3, 4 and 7
     EXPECT_EQ(out.moduleFaults, 3);  // counts 3, 1 and 2
 }
 
 TEST_F(QAPage, LaterPagesContinueNumberingWithoutHeadings) {
-    const RenderedQAPage out = RenderQAResultsPage(Page(HeaderFor(4, 4, 1), {Record()}), 31, true,
-                                                   false, stats, lookup);
+    const RenderedQAPage out =
+        RenderQAResultsPage(Page(HeaderFor(4, 4, 1), {Record()}), 31, true, false, stats, lookup);
     EXPECT_FALSE(out.clearMemo);
     EXPECT_EQ(out.lines,
               std::vector<std::string>{"  32    3007   3    7    -10.00  -10.25    OK      0"});
@@ -185,8 +180,8 @@ TEST_F(QAPage, LaterPagesContinueNumberingWithoutHeadings) {
 TEST_F(QAPage, ShortPayloads) {
     // No header: one line, no records, nothing asked of the table.
     const std::vector<std::uint8_t> stub{1, 0, 0};
-    RenderedQAPage out = RenderQAResultsPage(ParseResultsPage(stub.data(), 3), 0, false, false,
-                                             stats, lookup);
+    RenderedQAPage out =
+        RenderQAResultsPage(ParseResultsPage(stub.data(), 3), 0, false, false, stats, lookup);
     EXPECT_FALSE(out.clearMemo);
     EXPECT_EQ(out.lines, std::vector<std::string>{"Incomplete Response Header"});
     EXPECT_TRUE(asked.empty());

@@ -17,12 +17,15 @@ TEST(ResultsReport, ExampleLineWithStatisticsLinesUpUnderTrackingHeadings) {
     const auto headings = FormatReportHeadings(header, true);
     ASSERT_EQ(headings.size(), 4u);
     EXPECT_EQ(headings[1], "");
-    EXPECT_EQ(headings[2],
-              "      Delta Chan Branch Set Lvl Reading  Unfiltered    Filtered    Num   Mean  StdDev");
-    EXPECT_EQ(headings[3],
-              "Item   Time  ID   Num    (dBu)   (dBu)  Result Flts  Result Flts  Tests  (dBu)  (dBu)");
-    EXPECT_EQ(FormatReportLine(1, ExampleRecord(), &stats),
-              "   1  12.50   3    7    -10.00  -10.25    OK      0    OK      2     5 -10.200  0.050");
+    EXPECT_EQ(
+        headings[2],
+        "      Delta Chan Branch Set Lvl Reading  Unfiltered    Filtered    Num   Mean  StdDev");
+    EXPECT_EQ(
+        headings[3],
+        "Item   Time  ID   Num    (dBu)   (dBu)  Result Flts  Result Flts  Tests  (dBu)  (dBu)");
+    EXPECT_EQ(
+        FormatReportLine(1, ExampleRecord(), &stats),
+        "   1  12.50   3    7    -10.00  -10.25    OK      0    OK      2     5 -10.200  0.050");
 }
 
 TEST(ResultsReport, HeadingsWithoutTrackingStopAfterFilteredColumns) {
@@ -121,7 +124,8 @@ TEST(ResultsReport, PageSplitAcrossRepliesKeepsNumbering) {
 }
 
 TEST(ResultsReport, MoreFollowsFlagOfTheReplyAsksForTheNextPage) {
-    auto payload = ResultsPayload(HeaderFor(1, 1, 3), std::vector<ResultRecord>(3, ExampleRecord()));
+    auto payload =
+        ResultsPayload(HeaderFor(1, 1, 3), std::vector<ResultRecord>(3, ExampleRecord()));
     ASSERT_EQ(payload.size(), 52u);
     ResultStatistics stats;
     const ResultsPage page = ParseResultsPage(payload.data(), 52);
@@ -140,8 +144,8 @@ TEST(ResultsReport, ShortPayloads) {
         bool truncated;
     };
     const Case cases[] = {
-        {0, false, 0, false},  {9, false, 0, false},  {10, true, 0, true},
-        {23, true, 0, true},   {24, true, 1, false},
+        {0, false, 0, false}, {9, false, 0, false}, {10, true, 0, true},
+        {23, true, 0, true},  {24, true, 1, false},
     };
     ResultStatistics stats;
     for (const Case& c : cases) {

@@ -31,8 +31,10 @@ TEST(ResultsExport, CsvRowsUseDotsAndEmptyCellsForMissingLevels) {
 TEST(ResultsExport, StatisticsColumnsNeedSamples) {
     StatEntry one{1, -12.5, 0.0};
     StatEntry three{3, -12.5, 0.08};
-    EXPECT_EQ(ResultsCsvRow(1, Record(0, 0, 2), true, nullptr), "1,2.50,3,7,0.00,0.00,OK,4,OK,1,,,");
-    EXPECT_EQ(ResultsCsvRow(1, Record(0, 0, 2), true, &one), "1,2.50,3,7,0.00,0.00,OK,4,OK,1,1,-12.500,");
+    EXPECT_EQ(ResultsCsvRow(1, Record(0, 0, 2), true, nullptr),
+              "1,2.50,3,7,0.00,0.00,OK,4,OK,1,,,");
+    EXPECT_EQ(ResultsCsvRow(1, Record(0, 0, 2), true, &one),
+              "1,2.50,3,7,0.00,0.00,OK,4,OK,1,1,-12.500,");
     EXPECT_EQ(ResultsCsvRow(1, Record(0, 0, 2), true, &three),
               "1,2.50,3,7,0.00,0.00,OK,4,OK,1,3,-12.500,0.200");
     EXPECT_EQ(ResultsCsvHeader(true).substr(ResultsCsvHeader(false).size()),
@@ -48,14 +50,16 @@ TEST(ResultsExport, JsonHasTheCsvNamesAndNullForMissingValues) {
     std::string names;
     for (const auto& [name, value] : object.items()) names += name + ",";
     for (const std::string column : {"item", "delta_s", "channel", "branch", "filtered_faults",
-                                      "samples", "mean_dbu", "stddev_dbu"})
+                                     "samples", "mean_dbu", "stddev_dbu"})
         EXPECT_NE(names.find(column + ","), std::string::npos) << column;
 }
 
 TEST(ResultsExport, CsvCellsAreQuotedOnlyWhenNeeded) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"plain", "plain"}, {"a,b", "\"a,b\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"two\nlines", "\"two\nlines\""}, {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"plain", "plain"},
+                                                         {"a,b", "\"a,b\""},
+                                                         {"say \"hi\"", "\"say \"\"hi\"\"\""},
+                                                         {"two\nlines", "\"two\nlines\""},
+                                                         {"", ""}};
     for (const auto& [text, cell] : cases) EXPECT_EQ(CsvCell(text), cell) << text;
 }
 

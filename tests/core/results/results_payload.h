@@ -8,7 +8,6 @@
 #include "core/results/results_report.h"
 #include "transport/little_endian.h"
 
-
 inline std::vector<std::uint8_t> ResultsPayload(const ResultsHeader& header,
                                                 const std::vector<ResultRecord>& records) {
     std::vector<std::uint8_t> bytes;

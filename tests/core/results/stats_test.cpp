@@ -25,7 +25,7 @@ int Samples(ResultStatistics& stats, int index) {
 
 TEST(ResultStatistics, TwoTestsGiveCountMeanAndSampleDeviation) {
     ResultStatistics stats;
-    ReadSet(stats, 1, {OkRecord(-1280)});                      // -10.0 dBu
+    ReadSet(stats, 1, {OkRecord(-1280)});                           // -10.0 dBu
     const RenderedPage out = ReadSet(stats, 2, {OkRecord(-1344)});  // -10.5 dBu
     const StatEntry* entry = stats.UpdateStatistics(0, 0.0, false);
     ASSERT_NE(entry, nullptr);
@@ -74,10 +74,10 @@ TEST(ResultStatistics, FeedRule) {
         bool feeds;
     };
     const Case cases[] = {
-        {1, 2, 5, 0, true},        {0, 2, 5, 0, false},  // no tests run yet
-        {1, 1, 5, 0, false},       {1, 3, 5, 0, false},  {1, 4, 5, 0, false}, {1, 0, 5, 0, false},
-        {1, 2, 0x8005, 0, false},  // test in progress
-        {1, 2, 5, 5, false},       // same test as last time
+        {1, 2, 5, 0, true},  {0, 2, 5, 0, false},  // no tests run yet
+        {1, 1, 5, 0, false}, {1, 3, 5, 0, false},      {1, 4, 5, 0, false},
+        {1, 0, 5, 0, false}, {1, 2, 0x8005, 0, false},  // test in progress
+        {1, 2, 5, 5, false},                            // same test as last time
         {1, 2, 6, 5, true},
     };
     for (const Case& c : cases)
