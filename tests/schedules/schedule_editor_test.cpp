@@ -243,8 +243,13 @@ TEST_F(ScheduleEditorTest, RequestsThatCannotBeSentSaySo) {
         }
     };
     const Case cases[] = {
-        {"first load, request table full",
+        // Shown and loaded once first: the first showing's frame is not final while it shows.
+        {"load on showing, request table full",
          [&] {
+             ShowAndLoad(ThreeSchedules());
+             window.hide();
+             messages.Clear();
+             link.Clear();
              std::vector<std::uint16_t> fillers;
              fillTable(fillers);
              window.show();
