@@ -55,8 +55,11 @@ void TfrmMain::btnPingClick() {
     const auto payload = PingRequestPayload();
     // Not sent (nobody would hear the reply): "Ping" stays usable.
     if (SendAndAwait(DeviceAddress, kPing, payload, this, Member<&TfrmMain::PingReply>(this)) ==
-        kNotSent)
+        kNotSent) {
+        ShowMessageAt(this, MessageKind::Warning, NotSentText(QStringLiteral("Ping")), kButtonOk,
+                      100, 50);
         return;
+    }
     btnPing->setEnabled(false);
 }
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "app/Zavtestviewerform.h"
+#include "app/device_reply_messages.h"
 #include "app/user_messages.h"
 #include "core/results/device_requests.h"
 #include "core/results/device_time.h"
@@ -40,9 +41,10 @@ void TfrmMain::mmMakeChangesPermanentClick() {
                       QStringLiteral("Make Changes to Frame Permanent?"), kButtonYes | kButtonNo,
                       124, 60) != kButtonYes)
         return;
-    // Nothing waits on the answer, so a request that cannot be sent needs no word.
-    SendAndAwait(DeviceAddress, kMakePermanent, kMakePermanentPayload, this,
-                 Member<&TfrmMain::MakePermanentReply>(this));
+    if (SendAndAwait(DeviceAddress, kMakePermanent, kMakePermanentPayload, this,
+                     Member<&TfrmMain::MakePermanentReply>(this)) == kNotSent)
+        ShowMessageAt(this, MessageKind::Warning,
+                      NotSentText(QStringLiteral("Make Changes Permanent")), kButtonOk, 100, 50);
 }
 
 void TfrmMain::MakePermanentReply(const DeviceReply& reply) {

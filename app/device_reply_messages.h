@@ -17,6 +17,12 @@ inline QString ErrorStatusText(unsigned status) {
     return QString::fromStdString(ErrorStatusMessage(status));
 }
 
+// A user-started request that never went on the wire (request table full, no frame, transport
+// refused): without a word the click would look like a slow Device.
+inline QString NotSentText(const QString& operation) {
+    return operation + QStringLiteral(" not sent: the request could not be sent");
+}
+
 struct ReplyFailure {
     MessageKind kind;
     QString text;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/Zavtestviewerform.h"
+#include "app/device_reply_messages.h"
 #include "app/user_messages.h"
 #include "core/results/device_requests.h"
 #include "protocol/device_request.h"
@@ -24,7 +25,11 @@ void TfrmMain::btnTestClick() {
     // the run's number.
     const ReplyCallback handler =
         qa_.Active() ? QAStartTestHandler() : Member<&TfrmMain::QueueTestReply>(this);
-    if (SendAndAwait(DeviceAddress, *request.command, payload, this, handler) == kNotSent) return;
+    if (SendAndAwait(DeviceAddress, *request.command, payload, this, handler) == kNotSent) {
+        ShowMessageAt(this, MessageKind::Warning, NotSentText(QStringLiteral("Test")), kButtonOk,
+                      100, 50);
+        return;
+    }
     btnTest->setEnabled(false);
 }
 

@@ -7,13 +7,21 @@
 #include <QPushButton>
 
 #include "app/Zavtestviewerform.h"
+#include "app/device_reply_messages.h"
 #include "app/user_messages.h"
 #include "core/results/device_requests.h"
 #include "core/results/results_report.h"
 #include "protocol/device_request.h"
 #include "app/window_helpers.h"
 
-void TfrmMain::btnTestResultsClick() { StartResultSet(); }
+void TfrmMain::btnTestResultsClick() {
+    // A click held back by a ping awaiting its reply sent nothing either, but "Get Results" is
+    // not refused then; only a request the transport could not take is reported.
+    const bool pingWaiting = !btnPing->isEnabled();
+    if (StartResultSet() == 0 && !pingWaiting)
+        ShowMessageAt(this, MessageKind::Warning, NotSentText(QStringLiteral("Get Results")),
+                      kButtonOk, 100, 50);
+}
 
 std::uint16_t TfrmMain::StartResultSet() {
     // A ping awaiting its reply holds the Device's attention; QA runs read regardless.
@@ -79,7 +87,12 @@ void TfrmMain::btnFlushResultsClick() {
                       QStringLiteral("Reset all test results and fault counts?"),
                       kButtonYes | kButtonNo, 130, 50) != kButtonYes)
         return;
-    // No reply is asked for; the Device simply clears its results and fault counts.
-    SendOnly(DeviceAddress, kResetResults, {});
+    // No reply is asked for; the Device simply clears its results and fault counts. One that
+    // never went out cleared nothing, so the statistics stay too.
+    if (SendOnly(DeviceAddress, kResetResults, {}) == kNotSent) {
+        ShowMessageAt(this, MessageKind::Warning, NotSentText(QStringLiteral("Reset Results")),
+                      kButtonOk, 100, 50);
+        return;
+    }
     ResetStatistics();
 }

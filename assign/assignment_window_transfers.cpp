@@ -22,6 +22,8 @@ void TfrmZavAssign::btnUploadClick() {
         EnableTableControls(false);
     } else {
         RefreshGrid();  // the table is empty now, and so is the grid
+        ShowPlaced(MessageKind::Warning, NotSentText(QStringLiteral("Upload")), kButtonOk,
+                   kMessageLeft, kMessageUp);
     }
 }
 
@@ -74,6 +76,10 @@ void TfrmZavAssign::btnDownloadClick() {
     if (RequestDownloadBlock() != 0) {
         transfer_ = Transfer::Download;
         EnableTableControls(false);
+    } else if (download_.nextOffset < DownloadTotalBytes(Table.count, cbxShowAll->isChecked())) {
+        // Something was left to send, so the first block was refused, not the table empty.
+        ShowPlaced(MessageKind::Warning, NotSentText(QStringLiteral("Download")), kButtonOk,
+                   kMessageLeft, kMessageUp);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "app/device_reply_messages.h"
 #include "app/user_messages.h"
 
 namespace {
@@ -112,7 +113,11 @@ void TfrmSchedules::FormShow() {
     // rebuilt: an edited empty record could otherwise be applied over a real schedule.
     cbxSchedule->setEnabled(false);
     cbxShowUnused->setEnabled(false);
-    loader_.LoadAll();
+    if (loader_.LoadAll()) return;
+    // No answer will rebuild the list, so the window does it over the empty table.
+    ScheduleTableLoaded(0);
+    ShowMessageAt(this, MessageKind::Warning, NotSentText(QStringLiteral("Load Schedules")),
+                  kButtonOk, kQuestionLeft, kQuestionUp);
 }
 
 void TfrmSchedules::closeEvent(QCloseEvent* event) {
@@ -424,7 +429,12 @@ void TfrmSchedules::ScheduleRecordReloaded(int offset, int count) {
 void TfrmSchedules::btnApplyClick() {
     const ScheduleRecord* record = CurrentRecord();
     if (!record) return;
-    loader_.WriteRecord(currentSlot_, *record);
+    // A write that never went out leaves the record modified, so Apply can be tried again.
+    if (!loader_.WriteRecord(currentSlot_, *record)) {
+        ShowMessageAt(this, MessageKind::Warning, NotSentText(QStringLiteral("Apply")), kButtonOk,
+                      kQuestionLeft, kQuestionUp);
+        return;
+    }
     // Renew the entry that shows this record; after a rebuild the stored list index may already
     // belong to another one.
     const int position = ListPositionOf(currentSlot_);

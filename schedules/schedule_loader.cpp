@@ -63,13 +63,14 @@ bool ScheduleLoader::ReloadRecord(int slot) {
                          kScheduleRecordSize, Member<&ScheduleLoader::HandleRecord>(this));
 }
 
-void ScheduleLoader::WriteRecord(int slot, const ScheduleRecord& record) {
-    if (slot < 0 || slot >= kScheduleSlots) return;
+bool ScheduleLoader::WriteRecord(int slot, const ScheduleRecord& record) {
+    if (slot < 0 || slot >= kScheduleSlots) return false;
     request_.offset = static_cast<std::uint16_t>(slot * kScheduleRecordSize);
     request_.count = kScheduleRecordSize;
     request_.record = record;
-    SendOnly(client_.ScheduleDeviceAddress(), kWriteSchedule,
-             std::span(reinterpret_cast<const std::uint8_t*>(&request_), sizeof request_));
+    return SendOnly(client_.ScheduleDeviceAddress(), kWriteSchedule,
+                    std::span(reinterpret_cast<const std::uint8_t*>(&request_), sizeof request_)) !=
+           kNotSent;
 }
 
 void ScheduleLoader::HandleSchedules(const DeviceReply& reply) {

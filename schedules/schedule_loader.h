@@ -57,8 +57,9 @@ public:
     bool LoadAll();
     // Asks for the record in `slot` again. False when nothing was sent.
     bool ReloadRecord(int slot);
-    // Sends `record` to `slot` on the Device; the Device's answer is not awaited.
-    void WriteRecord(int slot, const ScheduleRecord& record);
+    // Sends `record` to `slot` on the Device; the Device's answer is not awaited. False when
+    // nothing was sent.
+    bool WriteRecord(int slot, const ScheduleRecord& record);
 
 private:
     bool SendBlockRead(std::uint16_t offset, std::uint16_t count, ReplyCallback handler);

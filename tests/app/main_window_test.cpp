@@ -349,7 +349,8 @@ TEST(MainWindowStartup, RunsWhenTheTransportFailsToOpen) {
         window.btnPing->click();
         ASSERT_TRUE(HandlePostedEvents());
         EXPECT_TRUE(window.btnPing->isEnabled());
-        EXPECT_TRUE(messages.Shown().empty());
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        EXPECT_EQ(messages.Shown()[0].text, "Ping not sent: the request could not be sent");
         EXPECT_EQ(FramePoolFreeCount(), kFramePoolSize);
         EXPECT_EQ(PendingRequestCount(), 0);
     }

@@ -105,12 +105,13 @@ TEST_F(PingTest, ShortReplyShowsOnlyTheFirstLine) {
     EXPECT_EQ(messages_.LastText(), "Device 300 responded\n");
 }
 
-TEST_F(PingTest, RefusedSendShowsNothingAndKeepsPingEnabled) {
+TEST_F(PingTest, RefusedSendSaysSoAndKeepsPingEnabled) {
     Link().SetSendsFail(true);
     Window().btnPing->click();
     ASSERT_TRUE(HandlePostedEvents());
     EXPECT_TRUE(Link().Requests().empty());
-    EXPECT_TRUE(messages_.Shown().empty());
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.LastText(), "Ping not sent: the request could not be sent");
     EXPECT_TRUE(Window().btnPing->isEnabled());
 }
 
@@ -129,7 +130,8 @@ TEST_F(PingTest, FullRequestTableLeavesPingEnabled) {
     EXPECT_TRUE(Window().btnPing->isEnabled());
 
     ASSERT_TRUE(HandlePostedEvents());
-    EXPECT_TRUE(messages_.Shown().empty());
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.LastText(), "Ping not sent: the request could not be sent");
     for (std::uint16_t transaction : fillers)
         DispatchReply(MakeDeviceAddr(10, 0, 0, 1), transaction, nullptr);
 }

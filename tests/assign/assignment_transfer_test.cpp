@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "protocol/device_protocol.h"
 #include "tests/assign/assign_fixture.h"
 
 namespace {
@@ -230,7 +231,8 @@ TEST_F(AssignTransferTest, UploadThatCannotStartLeavesEmptyTable) {
     EXPECT_EQ(W().CellText(4, 1), "");
     EXPECT_FALSE(W().IsSynced());
     EXPECT_TRUE(ControlsEnabled());
-    EXPECT_TRUE(messages_.Shown().empty());
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.LastText(), "Upload not sent: the request could not be sent");
 }
 
 TEST_F(AssignTransferTest, UploadWhoseNextRequestCannotBeSentIsNotSynced) {
@@ -375,11 +377,45 @@ TEST_F(AssignTransferTest, DownloadStopsOnFailedCheckAndSendsRepairedTable) {
     EXPECT_TRUE(W().IsSynced());
 }
 
-TEST_F(AssignTransferTest, DownloadThatCannotStartShowsNothing) {
+TEST_F(AssignTransferTest, DownloadThatCannotStartSaysSo) {
     Load({{8, 1, 5}});
     Link().SetSendsFail(true);
     W().btnDownloadClick();
-    EXPECT_TRUE(messages_.Shown().empty());
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.LastText(), "Download not sent: the request could not be sent");
     EXPECT_TRUE(ControlsEnabled());
     EXPECT_FALSE(W().IsSynced());
+}
+
+// With the request table full the first block's answer could reach nobody: nothing goes out, the
+// window says so and both group boxes stay usable.
+TEST_F(AssignTransferTest, FirstBlockWithTheRequestTableFullSaysSo) {
+    struct Case {
+        const char* name;
+        void (TfrmZavAssign::*click)();
+        QString text;
+    };
+    const Case cases[] = {
+        {"upload", &TfrmZavAssign::btnUploadClick,
+         "Upload not sent: the request could not be sent"},
+        {"download", &TfrmZavAssign::btnDownloadClick,
+         "Download not sent: the request could not be sent"},
+    };
+    const DeviceAddr filler = MakeDeviceAddr(10, 0, 0, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load({{8, 1, 5}});
+        messages_.Clear();
+        std::vector<std::uint16_t> fillers;
+        while (RequestTableFreeCount() > 0) {
+            fillers.push_back(static_cast<std::uint16_t>(0x7000 + fillers.size()));
+            ASSERT_EQ(RegisterReplyHandler(filler, nullptr, fillers.back()), 0);
+        }
+        (W().*(c.click))();
+        for (std::uint16_t transaction : fillers) DispatchReply(filler, transaction, nullptr);
+        EXPECT_TRUE(Link().Requests().empty());
+        ExpectOneMessage(MessageKind::Warning, c.text);
+        EXPECT_TRUE(ControlsEnabled());
+        EXPECT_FALSE(W().TransferRunning());
+    }
 }

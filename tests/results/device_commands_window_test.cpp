@@ -84,7 +84,9 @@ TEST_F(DeviceCommands, MakePermanentIsNotSentWithTheRequestTableFull) {
     messages.QueueAnswer(kButtonYes);
     window->mmMakeChangesPermanentClick();
     EXPECT_TRUE(link.Requests().empty());
-    EXPECT_EQ(messages.Shown().size(), 1u);  // the question only
+    ASSERT_EQ(messages.Shown().size(), 2u);  // the question, then why nothing happened
+    ExpectMessage(messages.Shown()[1], MessageKind::Warning,
+                  "Make Changes Permanent not sent: the request could not be sent", 100, 50);
     for (std::uint16_t transaction : fillers)
         DispatchReply(window->DeviceAddress, transaction, nullptr);
 }

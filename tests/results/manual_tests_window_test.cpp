@@ -92,12 +92,14 @@ TEST_F(ManualTests, ChannelFilterChoosesTheCommandAndEnablesBranches) {
     EXPECT_FALSE(window->cbxBranch->isEnabled());
 }
 
-TEST_F(ManualTests, UnsentRequestChangesNothing) {
+TEST_F(ManualTests, UnsentRequestOnlySaysSo) {
     link.SetSendsFail(true);
     window->btnTestClick();
     EXPECT_TRUE(link.Requests().empty());
     EXPECT_TRUE(window->btnTest->isEnabled());
-    EXPECT_TRUE(messages.Shown().empty());
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    ExpectMessage(messages.Shown()[0], MessageKind::Warning,
+                  "Test not sent: the request could not be sent", 100, 50);
 }
 
 }  // namespace

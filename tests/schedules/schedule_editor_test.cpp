@@ -12,9 +12,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "protocol/device_protocol.h"
 #include "schedules/Zavscheduleform.h"
 #include "tests/core/schedules/schedule_fixtures.h"
 #include "tests/support/fake_device_link.h"
@@ -215,19 +217,83 @@ TEST_F(ScheduleEditorTest, LoadFailureListsWhatArrived) {
 TEST_F(ScheduleEditorTest, OldEntriesCannotBePickedWhileTheTableReloads) {
     ShowAndLoad(ThreeSchedules());
     window.hide();
-    link.SetSendsFail(true);
-    window.show();
+    window.show();  // the reload is out, unanswered
     EXPECT_EQ(window.cbxSchedule->count(), 2) << "the list keeps its old entries";
     EXPECT_FALSE(window.cbxSchedule->isEnabled());
     EXPECT_FALSE(window.pnlSelSchedule->isEnabled());
 
-    link.SetSendsFail(false);
-    window.hide();
-    window.show();
-    EXPECT_FALSE(window.cbxSchedule->isEnabled());
     AnswerLoad(TableBytes(ThreeSchedules()), kScheduleTableBytes);
     EXPECT_TRUE(window.cbxSchedule->isEnabled());
     EXPECT_TRUE(window.pnlSelSchedule->isEnabled());
+}
+
+// A request that never went out says so where the window's questions sit; what the click greyed
+// comes back, and an Apply not sent leaves the record modified for another try.
+TEST_F(ScheduleEditorTest, RequestsThatCannotBeSentSaySo) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QString text;
+        bool modifiedAfter;
+    };
+    const auto fillTable = [](std::vector<std::uint16_t>& fillers) {
+        while (RequestTableFreeCount() > 0) {
+            fillers.push_back(static_cast<std::uint16_t>(0x7000 + fillers.size()));
+            RegisterReplyHandler(MakeDeviceAddr(10, 0, 0, 1), nullptr, fillers.back());
+        }
+    };
+    const Case cases[] = {
+        // Shown and loaded once first: the first showing's frame is not final while it shows.
+        {"load on showing, request table full",
+         [&] {
+             ShowAndLoad(ThreeSchedules());
+             window.hide();
+             messages.Clear();
+             link.Clear();
+             std::vector<std::uint16_t> fillers;
+             fillTable(fillers);
+             window.show();
+             for (std::uint16_t transaction : fillers)
+                 DispatchReply(MakeDeviceAddr(10, 0, 0, 1), transaction, nullptr);
+         },
+         "Load Schedules not sent: the request could not be sent", false},
+        {"reload, transport refuses",
+         [this] {
+             window.hide();
+             link.SetSendsFail(true);
+             window.show();
+         },
+         "Load Schedules not sent: the request could not be sent", false},
+        {"apply, transport refuses",
+         [this] {
+             link.SetSendsFail(false);
+             window.hide();
+             ShowAndLoad(ThreeSchedules());
+             window.cbxActive->click();
+             messages.Clear();
+             link.Clear();
+             link.SetSendsFail(true);
+             window.btnApply->click();
+         },
+         "Apply not sent: the request could not be sent", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        link.Clear();
+        c.act();
+        EXPECT_TRUE(link.Requests().empty());
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Warning);
+        EXPECT_EQ(messages.Shown()[0].text, c.text);
+        EXPECT_EQ(messages.Shown()[0].topLeft, QuestionPlace());
+        EXPECT_TRUE(window.cbxSchedule->isEnabled());
+        EXPECT_TRUE(window.cbxShowUnused->isEnabled());
+        EXPECT_FALSE(window.Loader().Loading());
+        EXPECT_EQ(window.IsModified(), c.modifiedAfter);
+        EXPECT_EQ(window.btnApply->isEnabled(), c.modifiedAfter);
+    }
+    link.SetSendsFail(false);
 }
 
 // ---------------------------------------------------------------- edits
