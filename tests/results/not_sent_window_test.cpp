@@ -73,7 +73,9 @@ TEST_F(NotSent, EveryButtonSaysSoAndStaysEnabled) {
         EXPECT_TRUE(link.Requests().empty());
         ASSERT_EQ(messages.Shown().size(), c.asksFirst ? 2u : 1u);
         ExpectMessage(messages.Shown().back(), MessageKind::Warning, c.text, 100, 50);
-        if (c.button) EXPECT_TRUE(((*window).*(c.button))->isEnabled());
+        if (c.button) {
+            EXPECT_TRUE(((*window).*(c.button))->isEnabled());
+        }
     }
     link.SetSendsFail(false);
 }
