@@ -67,9 +67,10 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
         case Peer: return PeerText(row.peerAddress, row.peerPort);
         case Command: return QString::fromStdString(row.command);
         case Target:
-            return row.decoded
-                       ? QStringLiteral("0x%1").arg(row.target, 4, 16, QLatin1Char('0')).toUpper()
-                       : QString();
+            return row.decoded ? QStringLiteral("0x") + QString::number(row.target, 16)
+                                                            .rightJustified(4, QLatin1Char('0'))
+                                                            .toUpper()
+                               : QString();
         case Transaction: return row.decoded ? QString::number(row.transaction) : QString();
         case Length: return QString::number(row.length);
         case RoundTrip:

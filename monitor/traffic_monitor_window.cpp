@@ -36,7 +36,8 @@ QString HexDump(const std::vector<std::uint8_t>& bytes) {
     for (std::size_t offset = 0; offset < bytes.size(); offset += 16) {
         text += QStringLiteral("%1 ").arg(offset, 4, 16, QLatin1Char('0'));
         for (std::size_t i = offset; i < offset + 16 && i < bytes.size(); ++i)
-            text += QStringLiteral(" %1").arg(bytes[i], 2, 16, QLatin1Char('0'));
+            text +=
+                QStringLiteral(" %1").arg(static_cast<unsigned>(bytes[i]), 2, 16, QLatin1Char('0'));
         text += QLatin1Char('\n');
     }
     return text.toUpper();
@@ -45,7 +46,7 @@ QString HexDump(const std::vector<std::uint8_t>& bytes) {
 QString HeaderText(const TrafficRow& row) {
     if (!row.decoded) return QString::fromStdString(row.command) + QLatin1Char('\n');
     return QStringLiteral("type %1  code 0x%2  target 0x%3  transaction %4  data %5 bytes\n")
-        .arg(row.type)
+        .arg(static_cast<unsigned>(row.type))
         .arg(row.code, 4, 16, QLatin1Char('0'))
         .arg(row.target, 4, 16, QLatin1Char('0'))
         .arg(row.transaction)
@@ -68,8 +69,9 @@ TrafficMonitorWindow::TrafficMonitorWindow(std::shared_ptr<CaptureRing> ring, in
     model_->SetStartNs(SteadyNowNs());
     filter_ = new TrafficFilter(this);
     filter_->setSourceModel(model_);
-    tracker_.SetRowChanged(
-        [this](std::uint64_t id, TrafficStatus status) { model_->SetStatus(id, status); });
+    tracker_.SetRowChanged([this](std::uint64_t id, TrafficStatus status) {
+        statusChanges_.push_back({id, status});
+    });
 
     cbxCommand_ = new QComboBox(this);
     cbxCommand_->addItem(QStringLiteral("All"));
@@ -152,10 +154,12 @@ void TrafficMonitorWindow::Poll() {
         }
         if (read.count < buffer_.size()) break;
     }
+    tracker_.ExpireRequests(SteadyNowNs());
     // A reply in this batch may answer a request of the same batch: add the rows first so the
     // request's row is there to be marked.
     model_->Append(std::move(rows));
-    tracker_.ExpireRequests(SteadyNowNs());
+    for (const auto& [id, status] : statusChanges_) model_->SetStatus(id, status);
+    statusChanges_.clear();
     UpdateCounters();
 }
 

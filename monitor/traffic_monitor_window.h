@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "monitor/traffic_model.h"
@@ -48,6 +49,7 @@ private:
     std::uint64_t nextSequence_ = 0;
     std::vector<CaptureRecord> buffer_;  // one drain's worth, reused
     TrafficTracker tracker_;
+    std::vector<std::pair<std::uint64_t, TrafficStatus>> statusChanges_;  // applied per poll
     TrafficModel* model_ = nullptr;
     TrafficFilter* filter_ = nullptr;
     QComboBox* cbxCommand_ = nullptr;

@@ -56,10 +56,9 @@ TrafficRow TrafficTracker::Take(const CaptureRecord& record) {
     row.bytes.assign(captured.begin(), captured.end());
 
     const bool sent = record.direction == CaptureDirection::Sent;
-    if (sent)
-        ++counters_.sent;
-    else
-        ++counters_.received;
+    // A failed send is the second record of a datagram already counted (and awaited) as sent.
+    const bool sendFailed = record.verdict == CaptureVerdict::SendFailed;
+    if (!sendFailed) ++(sent ? counters_.sent : counters_.received);
 
     wire::Datagram datagram;
     if (record.verdict != CaptureVerdict::Ok && record.verdict != CaptureVerdict::SendFailed) {
@@ -90,7 +89,9 @@ TrafficRow TrafficTracker::Take(const CaptureRecord& record) {
     const Key key{record.peerAddress, record.peerPort, datagram.transaction};
     if (sent) {
         row.status = TrafficStatus::Sent;
-        if (datagram.type == wire::Type::Request) pending_[key] = {row.id, record.steadyNs};
+        if (sendFailed) row.command += " (send failed)";
+        if (!sendFailed && datagram.type == wire::Type::Request)
+            pending_[key] = {row.id, record.steadyNs};
         return row;
     }
     row.status = TrafficStatus::Received;
