@@ -24,6 +24,7 @@
 #include "app/flow_layout.h"
 #include "app/horizontal_scroll_area.h"
 #include "results/timings.h"
+#include "monitor/traffic_monitor_window.h"
 
 namespace {
 
@@ -316,6 +317,12 @@ void TfrmMain::BuildMenu() {
     mmResetStatistics = mnuTables->addAction(QStringLiteral("&Reset Statistics"));
     mnuTables->addSeparator();
     mmMakeChangesPermanent = mnuTables->addAction(QStringLiteral("&Make Changes Permanent"));
+
+    // "&Tables" already answers Alt+T.
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("Too&ls"));
+    QAction* trafficMonitor = tools->addAction(QStringLiteral("&Traffic Monitor"));
+    trafficMonitor->setObjectName(QStringLiteral("mmTrafficMonitor"));
+    connect(trafficMonitor, &QAction::triggered, this, [this] { ShowTrafficMonitor(this); });
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mmHelpAbout = mnuHelp->addAction(QStringLiteral("&About..."));

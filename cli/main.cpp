@@ -5,6 +5,7 @@
 #include "cli/address.h"
 #include "cli/command_context.h"
 #include "cli/exit_codes.h"
+#include "cli/pcap_capture.h"
 
 std::optional<DeviceAddr> AddressArgument(const std::string& text, CommandContext& context) {
     std::string error;
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
 
     CommandContext context;
     std::string format = "text";
+    std::string pcapFile;
     app.add_option("--timeout", context.common.timeoutMs, "Reply time-out in ms (default 3000)")
         ->check(CLI::Range(1, 600000));
     app.add_option("--retries", context.common.retries, "Sends again after no reply, N times")
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
     app.add_flag("--quiet,-q", context.common.quiet, "No progress on stderr");
     app.add_option("--format", format, "Output: text (as the console shows it), csv or json")
         ->check(CLI::IsMember({"text", "csv", "json"}));
+    app.add_option("--pcap", pcapFile, "Write every datagram of the run to this pcap file");
 
     AddDeviceCommands(app, context);
     AddResultsCommands(app, context);
@@ -61,6 +64,12 @@ int main(int argc, char** argv) {
     context.common.format = format == "csv"    ? OutputFormat::Csv
                             : format == "json" ? OutputFormat::Json
                                                : OutputFormat::Text;
+    PcapCapture capture;
+    std::string pcapError;
+    if (!pcapFile.empty() && !capture.Start(pcapFile, pcapError)) {
+        std::cerr << "zav-cli: cannot write " << pcapFile << ": " << pcapError << '\n';
+        return kExitFile;
+    }
     for (auto& [command, action] : context.actions) {
         if (command->parsed() && command->get_subcommands().empty()) {
             const int code = action();
