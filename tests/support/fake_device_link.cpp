@@ -186,7 +186,9 @@ void FakeDeviceLink::Complete(std::size_t index, std::uint32_t kind, std::uint16
     const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(dataBlock.size(), 0xFFFF));
     if (kind != kKvrNetKindNoReply) {
         kind = length > reply->dataCapacity ? kKvrNetKindReplyCut : kKvrNetKindReply;
-        std::memcpy(reply->data, dataBlock.data(), std::min(length, reply->dataCapacity));
+        // An empty block has no data pointer to copy from.
+        if (length != 0)
+            std::memcpy(reply->data, dataBlock.data(), std::min(length, reply->dataCapacity));
     }
     reply->kind = kind;
     reply->protocol = protocol;
