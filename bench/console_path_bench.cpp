@@ -5,6 +5,8 @@
 //                                            receiving thread hands to the event loop with one
 //                                            queued call
 //   zav_console_bench upload ADDRESS PORT N  the assignment table upload (2,688 bytes in blocks)
+//   zav_console_bench ping-capture ADDRESS PORT N  ping with the transport's capture tap on (the
+//                                            traffic monitor's ring), to compare with ping
 // Each prints one line "<what> <median microseconds> mean <mean microseconds>". Point ping and upload at zav-device-sim,
 // raw at zav_echo_server.
 #include <arpa/inet.h>
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <numeric>
 #include <vector>
 #include <cstdio>
@@ -29,6 +32,7 @@
 #include "core/assign/assignment_transfer.h"
 #include "protocol/device_protocol.h"
 #include "protocol/device_request.h"
+#include "transport/capture.h"
 
 namespace {
 
@@ -151,7 +155,8 @@ void OnRawReply() {
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: zav_console_bench ping|raw|upload ADDRESS PORT COUNT\n");
+        std::fprintf(stderr,
+                     "usage: zav_console_bench ping|ping-capture|raw|upload ADDRESS PORT COUNT\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -163,10 +168,12 @@ int main(int argc, char** argv) {
     QTimer::singleShot(60000, [] { QCoreApplication::exit(3); });  // never hang
     FrameReceiver window;
 
-    if (mode == "ping" || mode == "upload") {
+    const bool capture = mode == "ping-capture";
+    if (capture) EnableCapture(std::make_shared<CaptureRing>());
+    if (mode == "ping" || capture || mode == "upload") {
         OpenConsole(window);
         // One untimed exchange first: the Device's first answer and the caches.
-        const bool ping = mode == "ping";
+        const bool ping = mode != "upload";
         QTimer::singleShot(0, [ping] {
             if (ping) {
                 SendPing();
@@ -179,7 +186,10 @@ int main(int argc, char** argv) {
         const int result = app.exec();
         CloseDeviceLink();
         SetFrameEventTarget(nullptr);
-        timing.Print(ping ? "console-ping-us" : "console-upload-us");
+        DisableCapture();
+        timing.Print(capture ? "console-ping-capture-us"
+                     : ping  ? "console-ping-us"
+                             : "console-upload-us");
         return result;
     }
     if (mode == "raw") {

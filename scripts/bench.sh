@@ -83,6 +83,7 @@ for round in $(seq "$rounds"); do
         sim100_rps=$("${client[@]}" "$bench/zav_udp_load" 127.0.3.1 47003 --devices 100 --window 16 --ms 1500 | value)
         raw_us=$("${client[@]}" "$bench/zav_console_bench" raw 127.0.2.1 47001 3000 | value)
         ping_us=$("${client[@]}" "$bench/zav_console_bench" ping 127.0.2.2 47002 3000 | value)
+        capture_us=$("${client[@]}" "$bench/zav_console_bench" ping-capture 127.0.2.2 47002 3000 | value)
         upload_us=$("${client[@]}" "$bench/zav_console_bench" upload 127.0.2.2 47002 500 | value)
         modbus_us=$("$bench/zav_modbus_bench" 47010 500 "${modbus_cpus[@]}" | value)
         printf 'round %s %-8s  (a) ping %7.1f us  raw+queued %7.1f us  ratio %s   (b) upload %7.1f us  modbus %7.1f us  ratio %s   (c) echo %7.0f/s  1 Device %7.0f/s ratio %s  100 Devices %7.0f/s ratio %s\n' \
@@ -90,7 +91,9 @@ for round in $(seq "$rounds"); do
             "$upload_us" "$modbus_us" "$(ratio "$upload_us" "$modbus_us")" \
             "$echo_rps" "$sim1_rps" "$(ratio "$sim1_rps" "$echo_rps")" \
             "$sim100_rps" "$(ratio "$sim100_rps" "$echo_rps")"
-        echo "$mode $(ratio "$ping_us" "$raw_us") $(ratio "$upload_us" "$modbus_us") $(ratio "$sim1_rps" "$echo_rps") $(ratio "$sim100_rps" "$echo_rps")" >>"$results"
+        printf 'round %s %-8s  (e) ping with capture %7.1f us  without %7.1f us  ratio %s\n' \
+            "$round" "$mode" "$capture_us" "$ping_us" "$(ratio "$capture_us" "$ping_us")"
+        echo "$mode $(ratio "$ping_us" "$raw_us") $(ratio "$upload_us" "$modbus_us") $(ratio "$sim1_rps" "$echo_rps") $(ratio "$sim100_rps" "$echo_rps") $(ratio "$capture_us" "$ping_us")" >>"$results"
     done
 done
 
@@ -99,8 +102,8 @@ echo "Median ratios over $rounds rounds (goals: (a) <= 1.5, (b) <= 1.0, (c) >= 0
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 for mode in pinned unpinned; do
     column() { awk -v m="$mode" -v c="$1" '$1 == m { print $c }' "$results" | median; }
-    printf '  %-8s (a) ping/raw %s   (b) upload/modbus %s   (c) sim/echo 1 Device %s, 100 Devices %s\n' \
-        "$mode" "$(column 2)" "$(column 3)" "$(column 4)" "$(column 5)"
+    printf '  %-8s (a) ping/raw %s   (b) upload/modbus %s   (c) sim/echo 1 Device %s, 100 Devices %s   (e) ping with/without capture %s\n' \
+        "$mode" "$(column 2)" "$(column 3)" "$(column 4)" "$(column 5)" "$(column 6)"
 done
 echo
 echo "(d) allocations per request, console request path (ping, results page, table block; 1,000 each):"
