@@ -246,7 +246,7 @@ struct Window {
 TEST_F(DeviceRequestTest, MemberFunctionsAndCapturingLambdasBothServe) {
     Window window;
     std::uint32_t runSeen = 0;
-    const std::uint32_t run = 41;
+    std::uint32_t run = 41;  // not a constant: the lambda must carry it
     ASSERT_NE(SendAndAwait(kTestDevice, kMakePermanent, Bytes{0xA5, 0x5A}, &window,
                            Member<&Window::OnReply>(&window)),
               kNotSent);
