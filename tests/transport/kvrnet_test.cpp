@@ -89,6 +89,12 @@ TEST_F(KvrNetTest, SendsExactlyTheseBytes) {
     ASSERT_TRUE(device.Bound());
     const Bytes block = Hex("00 02 0000 FFFF DDFF 0000 7481 0000 01020304");
     ReplySlot slot;
+    // The request wanting a reply is still waiting when the test ends: the link must complete it
+    // (closing) while `slot` is still there, not in TearDown after it is gone.
+    struct CloseBeforeSlotGoes {
+        std::int32_t handle;
+        ~CloseBeforeSlotGoes() { KvrNetClose(handle); }
+    } closeFirst{handle};
 
     struct Row {
         const char* name;
