@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +26,24 @@ std::string FindOnPath(const std::string& name) {
     }
     return {};
 }
+
+namespace {
+
+// Waits at most timeoutMs for the child to end, without reaping it.
+void WaitForExit(pid_t pid, int timeoutMs) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) {
+        // No pidfd (an old kernel): a short bounded wait in its place.
+        pollfd none{};
+        ::poll(&none, 0, std::min(timeoutMs, 5));
+        return;
+    }
+    pollfd exited{fd, POLLIN, 0};
+    ::poll(&exited, 1, timeoutMs);
+    ::close(fd);
+}
+
+}  // namespace
 
 std::optional<std::string> RunBounded(const std::vector<std::string>& argv, int timeoutMs) {
     int out[2];
@@ -78,7 +98,10 @@ std::optional<std::string> RunBounded(const std::vector<std::string>& argv, int 
             ::kill(pid, SIGKILL);  // closed its output but did not end
             timedOut = true;
         } else if (done == 0) {
-            ::usleep(5000);
+            // Wake when the child ends (its pidfd turns readable) or at the deadline.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            WaitForExit(pid, static_cast<int>(std::max<long long>(left.count(), 0) + 1));
         }
     }
     if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;

@@ -47,13 +47,17 @@ TEST_F(FloodTest, PingsEndWhileAnotherHostFloods) {
     ASSERT_TRUE(flooder.Receive().has_value());
 
     std::atomic<int> flooded{0};
+    std::atomic<int> windowRounds{0};
     std::atomic<bool> stop{false};
     std::thread flood([&] {
-        // In bursts over about 5 s, so that it overlaps the pings throughout.
+        // Bursts of 100, each after the window has taken another turn: the flood overlaps the
+        // pings throughout and always outpaces a window that handles one frame a turn.
         for (int n = 0; n < kFloodDatagrams && !stop.load(); ++n) {
             flooder.SendBack(FloodDatagram(n));
             flooded.store(n + 1);
-            if (n % 100 == 99) std::this_thread::sleep_for(10ms);
+            if (n % 100 != 99) continue;
+            const int seen = windowRounds.load();
+            while (windowRounds.load() == seen && !stop.load()) std::this_thread::yield();
         }
     });
     // A failed assertion returns early: the flood stops and is joined all the same.
@@ -73,9 +77,10 @@ TEST_F(FloodTest, PingsEndWhileAnotherHostFloods) {
             ASSERT_TRUE(ledger.Send(kDevice, 0x0000, 0x0010)) << "ping " << sent << " refused";
             ++sent;
         }
-        // A slow window: the flood outpaces it and fills the frames it may take.
+        // A slow window: one frame a turn, while the flood sends 100 a turn and fills the frames
+        // it may take.
         window->ProcessOne(5ms);
-        std::this_thread::sleep_for(1ms);
+        windowRounds.fetch_add(1);
     }
     flood.join();
     EXPECT_EQ(flooded.load(), kFloodDatagrams);

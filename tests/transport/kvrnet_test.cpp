@@ -402,10 +402,13 @@ TEST_F(KvrNetTest, ConcurrentSendsEachCompleteOnceWithTheirOwnReply) {
             const TransportRequest request = Request(Loopback(16), 0x0C0A, data);
             const auto giveUp = Clock::now() + 5s;
             std::int32_t result;
-            while ((result = KvrNetSendWithReply(handle, 4000, &request, &slots[i]->record,
-                                                 CompletionHook, 1)) == kKvrNetBusy &&
-                   Clock::now() < giveUp) {
-                std::this_thread::sleep_for(1ms);
+            for (;;) {
+                // Every waiting send taken: try again once another one has completed.
+                const std::size_t done = completed.Calls().size();
+                result = KvrNetSendWithReply(handle, 4000, &request, &slots[i]->record,
+                                             CompletionHook, 1);
+                if (result != kKvrNetBusy || Clock::now() >= giveUp) break;
+                completed.WaitFor(done + 1, 100);
             }
             transactions[i] = result;
         }
