@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 #include "app/user_messages.h"
@@ -104,6 +105,20 @@ TrafficMonitorWindow::TrafficMonitorWindow(std::shared_ptr<CaptureRing> ring, in
     table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->horizontalHeader()->setStretchLastSection(true);
+    // Wide enough for the longest peer and for every header, so nothing is clipped.
+    const QFontMetrics metrics = table_->fontMetrics();
+    for (int column = 0; column < TrafficModel::kColumnCount; ++column) {
+        const QString header =
+            filter_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        int width = metrics.horizontalAdvance(header);
+        if (column == TrafficModel::Peer)
+            width =
+                std::max(width, metrics.horizontalAdvance(QStringLiteral("255.255.255.255:65535")));
+        if (column == TrafficModel::Command)
+            width = std::max(width,
+                             metrics.horizontalAdvance(QStringLiteral("Write assignment block")));
+        table_->horizontalHeader()->resizeSection(column, width + 24);
+    }
 
     details_ = new QPlainTextEdit(this);
     details_->setReadOnly(true);
@@ -113,6 +128,8 @@ TrafficMonitorWindow::TrafficMonitorWindow(std::shared_ptr<CaptureRing> ring, in
     splitter->addWidget(table_);
     splitter->addWidget(details_);
     splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({300, 100});
 
     lblCounters_ = new QLabel(this);
 
