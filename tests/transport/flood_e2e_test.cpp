@@ -55,9 +55,13 @@ TEST_F(FloodTest, PingsEndWhileAnotherHostFloods) {
         for (int n = 0; n < kFloodDatagrams && !stop.load(); ++n) {
             flooder.SendBack(FloodDatagram(n));
             flooded.store(n + 1);
-            if (n % 100 != 99) continue;
+            if (n % 100 != 99 || n + 1 == kFloodDatagrams) continue;
+            // Bounded: a window that stopped turning (its loop gave up) must not hold the flood.
             const int seen = windowRounds.load();
-            while (windowRounds.load() == seen && !stop.load()) std::this_thread::yield();
+            const auto wakeUp = std::chrono::steady_clock::now() + 1s;
+            while (windowRounds.load() == seen && !stop.load() &&
+                   std::chrono::steady_clock::now() < wakeUp)
+                std::this_thread::yield();
         }
     });
     // A failed assertion returns early: the flood stops and is joined all the same.
