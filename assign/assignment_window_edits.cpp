@@ -38,7 +38,8 @@ void TfrmZavAssign::NoteEdit(const std::optional<AssignmentTable>& before) {
 
 bool TfrmZavAssign::ConfirmDiscardEdits() {
     if (!edited_) return true;
-    const QString question = QString::fromLatin1(kUnsavedEdits) + QStringLiteral("\n\nDiscard them?");
+    const QString question =
+        QString::fromLatin1(kUnsavedEdits) + QStringLiteral("\n\nDiscard them?");
     return ShowPlaced(MessageKind::Confirmation, question, kButtonYes | kButtonNo, kMessageLeft,
                       kMessageUp) == kButtonYes;
 }

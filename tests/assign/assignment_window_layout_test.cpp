@@ -45,8 +45,8 @@ TEST_F(AssignWindowTest, FileMenuShowsLoadAndSaveWithTheirShortcuts) {
     Link().NoReply(0);
 }
 
-// Every control lies whole inside the window at its smallest, and the grid still shows its header
-// and a row.
+// Every control lies whole inside the window at its smallest, uncovered, and the grid still shows
+// its header and a row.
 TEST_F(AssignWindowTest, MinimumSizeShowsEveryControl) {
     W().show();
     W().resize(W().minimumSize());
@@ -65,6 +65,15 @@ TEST_F(AssignWindowTest, MinimumSizeShowsEveryControl) {
             << control->metaObject()->className() << " \"" << control->objectName().toStdString()
             << "\" at " << placed.x() << "," << placed.y() << " " << placed.width() << "x"
             << placed.height() << " outside " << window.width() << "x" << window.height();
+        // Nor covered by the menu bar or the grid, which lie over whatever they overlap.
+        for (QWidget* cover :
+             {static_cast<QWidget*>(W().mnuAssign), static_cast<QWidget*>(W().sgModuleList)}) {
+            if (control == cover || cover->isAncestorOf(control) || control->isAncestorOf(cover))
+                continue;
+            EXPECT_FALSE(placed.intersects(QRect(cover->mapTo(&W(), QPoint(0, 0)), cover->size())))
+                << control->metaObject()->className() << " under "
+                << cover->metaObject()->className();
+        }
         // Nor cut by its own parent.
         if (QWidget* parent = control->parentWidget(); parent != &W()) {
             EXPECT_TRUE(parent->rect().contains(control->geometry()))
