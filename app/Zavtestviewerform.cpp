@@ -104,7 +104,17 @@ void TfrmMain::FormShow() {
     edNumTestsExit();
 }
 
+namespace {
+
+// Unsaved assignment edits are saved or let go before the console ends; false: it stays.
+bool AssignmentEditsResolved(AssignmentAccess* assignments) {
+    return assignments == nullptr || assignments->ResolveUnsavedEdits();
+}
+
+}  // namespace
+
 void TfrmMain::mmFileExitClick() {
+    if (!AssignmentEditsResolved(Assignments())) return;
     // Pending requests are abandoned; their replies, if any, are dropped with the process.
     tmrUpdate->stop();
     QCoreApplication::quit();
@@ -112,8 +122,13 @@ void TfrmMain::mmFileExitClick() {
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program, as Exit does, even while other windows are open.
+    if (!AssignmentEditsResolved(Assignments())) {
+        event->ignore();
+        return;
+    }
     event->accept();
-    mmFileExitClick();
+    tmrUpdate->stop();
+    QCoreApplication::quit();
 }
 
 namespace {

@@ -24,10 +24,10 @@ public:
             int bit;
             QMessageBox::StandardButton button;
         };
-        static const Choice kChoices[] = {{kButtonOk, QMessageBox::Ok},
-                                          {kButtonYes, QMessageBox::Yes},
-                                          {kButtonNo, QMessageBox::No},
-                                          {kButtonCancel, QMessageBox::Cancel}};
+        static const Choice kChoices[] = {
+            {kButtonOk, QMessageBox::Ok},     {kButtonYes, QMessageBox::Yes},
+            {kButtonNo, QMessageBox::No},     {kButtonCancel, QMessageBox::Cancel},
+            {kButtonSave, QMessageBox::Save}, {kButtonDiscard, QMessageBox::Discard}};
         QMessageBox::StandardButtons buttons;
         for (const Choice& choice : kChoices)
             if (request.buttons & choice.bit) buttons |= choice.button;

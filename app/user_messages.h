@@ -17,6 +17,8 @@ enum MessageButton : int {
     kButtonYes = 0x2,
     kButtonNo = 0x4,
     kButtonCancel = 0x8,
+    kButtonSave = 0x10,
+    kButtonDiscard = 0x20,
 };
 
 struct MessageRequest {

@@ -1,14 +1,20 @@
 #include "assign/Zavassignform.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,8 +82,10 @@ QLabel* MakeCentredLabel(QWidget* parent, const QString& caption, QRect geometry
 TfrmZavAssign::TfrmZavAssign(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("ZAV Assignments"));
     BuildLayout();
+    BuildMenu();
     ConnectHandlers();
     FormCreate();
+    SetMinimumToShowEveryControl();
 }
 
 TfrmZavAssign::~TfrmZavAssign() {
@@ -96,8 +104,6 @@ void TfrmZavAssign::BuildLayout() {
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
     resize(500, 509);
-    // 292 x 200 for the whole window, frame included.
-    setMinimumSize(284, 166);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -156,6 +162,39 @@ void TfrmZavAssign::BuildLayout() {
     layout->addWidget(grid_, 1);
 }
 
+void TfrmZavAssign::BuildMenu() {
+    mnuAssign = new QMenuBar(this);
+    layout()->setMenuBar(mnuAssign);
+    QMenu* file = mnuAssign->addMenu(QStringLiteral("&File"));
+    mmLoadFile = file->addAction(QStringLiteral("&Load File..."));
+    mmLoadFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mmSaveFile = file->addAction(QStringLiteral("&Save File..."));
+    mmSaveFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    file->addSeparator();
+    mmClose = file->addAction(QStringLiteral("&Close"));
+    // The shortcuts work wherever the focus is in this window, the grid's editor included.
+    for (QAction* action : {mmLoadFile, mmSaveFile}) action->setShortcutContext(Qt::WindowShortcut);
+}
+
+void TfrmZavAssign::SetMinimumToShowEveryControl() {
+    // The panel's controls stand at fixed places: it must be as wide as the rightmost of them
+    // reaches, with the margin the leftmost keeps.
+    int right = 0;
+    int left = pnlZavAssign->width();
+    for (const QWidget* child : pnlZavAssign->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        right = std::max(right, child->geometry().right() + 1);
+        left = std::min(left, child->geometry().left());
+    }
+    pnlZavAssign->setMinimumWidth(right + left);
+    // The grid keeps its header and one row in view, above the scroll bar that the narrow
+    // window needs.
+    grid_->ensurePolished();
+    grid_->setMinimumHeight(grid_->horizontalHeader()->sizeHint().height() + kRowHeight +
+                            grid_->horizontalScrollBar()->sizeHint().height() +
+                            2 * grid_->frameWidth());
+    setMinimumSize(layout()->totalMinimumSize().expandedTo({mnuAssign->sizeHint().width(), 0}));
+}
+
 void TfrmZavAssign::ConnectHandlers() {
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
@@ -166,6 +205,14 @@ void TfrmZavAssign::ConnectHandlers() {
     connect(btnLoadFile, &QPushButton::clicked, this, [this] { btnLoadFileClick(); });
     connect(btnSaveFile, &QPushButton::clicked, this, [this] { btnSaveFileClick(); });
     connect(btnZavClose, &QPushButton::clicked, this, [this] { btnZavCloseClick(); });
+    // Like the buttons they stand for, they rest while a transfer runs.
+    connect(mmLoadFile, &QAction::triggered, this, [this] {
+        if (btnLoadFile->isEnabled()) btnLoadFileClick();
+    });
+    connect(mmSaveFile, &QAction::triggered, this, [this] {
+        if (btnSaveFile->isEnabled()) btnSaveFileClick();
+    });
+    connect(mmClose, &QAction::triggered, this, [this] { btnZavCloseClick(); });
     connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling_) sgModuleListSetEditText(item->column(), item->row() + 1);
     });
@@ -202,6 +249,8 @@ void TfrmZavAssign::FormCreate() {
 // ---- what other windows call ----
 
 void TfrmZavAssign::SetSynced(bool synced) {
+    // In step with the Device (uploaded or downloaded), the table holds nothing to lose.
+    if (synced) MarkClean();
     synced_ = synced;
     lblSynced->setText(synced ? QStringLiteral("   synced") : QStringLiteral("not synced"));
 }
@@ -315,8 +364,6 @@ void TfrmZavAssign::FormShow() {
     RefreshGrid();
 }
 
-void TfrmZavAssign::btnZavCloseClick() { hide(); }
-
 void TfrmZavAssign::sgModuleListSetEditText(int column, int row) {
     editRow_ = row;
     editColumn_ = column >= 0 && column < kColumnCount && kTabStop[column] ? column : 0;
@@ -342,6 +389,7 @@ void TfrmZavAssign::sgModuleListExit() {
     if (row > Table.count) return;
     const int slot = row - 1;
     const std::string text = CellText(column, row).toStdString();
+    const std::optional<AssignmentTable> before = TableBeforeEdit();
     bool changed = false;
     switch (column) {
         case kColChannel:
@@ -358,12 +406,15 @@ void TfrmZavAssign::sgModuleListExit() {
         default: break;
     }
     if (changed) SetSynced(false);
+    NoteEdit(before);
     // Text that was not taken shows the stored value again.
     FillCell(column, row);
 }
 
 void TfrmZavAssign::btnAddClick() {
+    const std::optional<AssignmentTable> before = TableBeforeEdit();
     if (!Table.AddRecord()) return;
+    NoteEdit(before);
     RefreshGrid();
     const int last = Table.count - 1;
     grid_->setCurrentCell(last, kColChannel);
@@ -378,7 +429,9 @@ void TfrmZavAssign::btnDeleteClick() {
     int top = ranges.isEmpty() ? grid_->currentRow() : ranges.first().topRow();
     for (const QTableWidgetSelectionRange& range : ranges) top = std::min(top, range.topRow());
     if (top < 0) return;
+    const std::optional<AssignmentTable> before = TableBeforeEdit();
     Table.DeleteRecord(std::min(top, Table.count - 1));
+    NoteEdit(before);
     RefreshGrid();
     SetSynced(false);
 }
@@ -387,14 +440,18 @@ void TfrmZavAssign::btnClearClick() { clearArmed_ = true; }
 
 void TfrmZavAssign::btnClearMouseUp(Qt::KeyboardModifiers modifiers) {
     if (!clearArmed_) return;
+    clearArmed_ = false;
+    if (!ConfirmDiscardEdits()) return;
     if (modifiers & Qt::ShiftModifier) {
+        const std::optional<AssignmentTable> before = TableBeforeEdit();
         Table.ClearUnused(cbxShowAll->isChecked());
+        NoteEdit(before);
     } else {
         ResetRecords();
         ResetDescriptions();
+        MarkClean();  // an empty table holds nothing that could be lost
     }
     RefreshGrid();
-    clearArmed_ = false;
 }
 
 // ---- checks and sorting ----
@@ -424,7 +481,9 @@ int TfrmZavAssign::CheckAssignments() {
 }
 
 void TfrmZavAssign::btnSortClick() {
+    const std::optional<AssignmentTable> before = TableBeforeEdit();
     SortAssignmentTable(Table, cbxAutoNumber->isChecked());
+    NoteEdit(before);
     RefreshGrid();
     SetSynced(false);
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 #include "app/device_context.h"
 #include "app/user_messages.h"
@@ -22,7 +23,9 @@ class AssignmentGrid;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
+class QAction;
 class QLabel;
+class QMenuBar;
 class QPushButton;
 class QTableWidget;
 
@@ -44,6 +47,11 @@ public:
     bool IsSynced() const override;
     const AssignmentRecord* FindAssignment(int channel, int branch) const override;
     void WriteAssignmentListing(QStringList& lines) const override;
+    bool ResolveUnsavedEdits() override;
+
+    // ---- unsaved edits ----
+    // Whether the table holds edits made since it was last downloaded, uploaded, saved or loaded.
+    bool HasUnsavedEdits() const { return edited_; }
 
     // ---- table and grid ----
     AssignmentTable Table;
@@ -57,6 +65,8 @@ public:
 
     // ---- window events ----
     void FormShow();
+    // Asks about unsaved edits first (Save / Discard / Cancel); Discard takes the table back to
+    // how it was before them.
     void btnZavCloseClick();
     void sgModuleListSetEditText(int column, int row);
     // Commits the pending edit before the cursor moves; true when the column takes input.
@@ -86,6 +96,10 @@ public:
     void btnSaveFileClick();
 
     // ---- controls ----
+    QMenuBar* mnuAssign = nullptr;
+    QAction* mmLoadFile = nullptr;  // Ctrl+O
+    QAction* mmSaveFile = nullptr;  // Ctrl+S
+    QAction* mmClose = nullptr;
     QFrame* pnlZavAssign = nullptr;
     QGroupBox* gbxEdit = nullptr;
     QPushButton* btnAdd = nullptr;
@@ -106,12 +120,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     enum class Transfer { None, Upload, Download };
 
     void FormCreate();
     void BuildLayout();
+    void BuildMenu();
+    void SetMinimumToShowEveryControl();
     void ConnectHandlers();
     void EnableTableControls(bool enabled);
     // Message boxes of the checks, transfers and file, placed relative to this window.
@@ -120,7 +137,21 @@ private:
     void OnDownloadReply(const DeviceReply& reply);
     void FinishUpload();
     bool LoadAssignmentFile(const QString& path);
-    void SaveAssignmentFile(const QString& path);
+    // Check, dialog and save; true when the table was saved.
+    bool SaveToChosenFile();
+    bool SaveAssignmentFile(const QString& path);
+
+    // Before Upload, Clear and Load File: true when there are no unsaved edits or the engineer
+    // lets them go (Yes).
+    bool ConfirmDiscardEdits();
+    // Save / Discard / Cancel about the unsaved edits; the button chosen, kButtonDiscard when
+    // there are none.
+    int AskSaveDiscardCancel();
+    // A copy of the table while it holds no unsaved edits, taken before a change that may be
+    // the first; NoteEdit then records the change if there was one.
+    std::optional<AssignmentTable> TableBeforeEdit() const;
+    void NoteEdit(const std::optional<AssignmentTable>& before);
+    void MarkClean() { edited_ = false; }
 
     DeviceAddr CurrentDevice() const { return device_ != nullptr ? device_->Address() : 0; }
 
@@ -133,6 +164,8 @@ private:
     bool clearArmed_ = false;
     bool filling_ = false;  // the grid is being written from the table, not typed into
     bool centred_ = false;
+    bool edited_ = false;
+    AssignmentTable cleanTable_;  // the table before its unsaved edits, while edited_
     Transfer transfer_ = Transfer::None;
     UploadState upload_;
     DownloadState download_;

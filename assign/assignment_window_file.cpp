@@ -1,10 +1,14 @@
-// The assignment window's Load File and Save File.
+// The assignment window's Load File and Save File. A file that cannot be loaded or saved keeps
+// the first line the engineer knows and adds a second: the file and the reason.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <system_error>
 
 #include "assign/Zavassignform.h"
 #include "core/assign/assignment_xml.h"
 #include "core/assign/atomic_file.h"
+#include "core/assign/whole_file.h"
 
 namespace {
 
@@ -31,9 +35,16 @@ QString IdentityNote(int changes) {
     }
 }
 
+// "Error laoding file!\n/home/x/table.xml: No such file or directory"
+QString FileProblemText(const char* firstLine, const QString& path, const std::string& reason) {
+    return QString::fromLatin1(firstLine) + QLatin1Char('\n') + QDir::toNativeSeparators(path) +
+           QStringLiteral(": ") + QString::fromStdString(reason);
+}
+
 }  // namespace
 
 void TfrmZavAssign::btnLoadFileClick() {
+    if (!ConfirmDiscardEdits()) return;
     const QString path =
         Messages().AskOpenFileName(AssignmentFileDialog(this, "Load ZAV Assignments From"));
     if (path.isEmpty()) return;
@@ -41,40 +52,40 @@ void TfrmZavAssign::btnLoadFileClick() {
 }
 
 bool TfrmZavAssign::LoadAssignmentFile(const QString& path) {
-    QByteArray contents;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) contents = file.readAll();
-    pugi::xml_document document;
-    ParseAssignmentFile(
-        std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())),
-        document);
-    const pugi::xml_node root = AssignmentRoot(document);
-    if (!root) {
-        ShowPlaced(MessageKind::Error, QStringLiteral("Error laoding file!"), kButtonOk,
-                   kMessageLeft, kMessageUp);
-        return false;
-    }
-    // A value that cannot be loaded refuses the whole file: nothing of it is taken half.
-    if (const std::optional<UnreadableValue> bad = FindUnreadableValue(root)) {
-        ShowPlaced(MessageKind::Error,
-                   QStringLiteral("Error laoding file!\n") +
-                       QString::fromStdString(DescribeUnreadableValue(*bad)),
+    const auto refuse = [&](const std::string& reason) {
+        ShowPlaced(MessageKind::Error, FileProblemText("Error laoding file!", path, reason),
                    kButtonOk, kMessageLeft, kMessageUp);
         return false;
-    }
+    };
+    std::string reason;
+    const std::optional<std::string> contents =
+        ReadWholeFile(QFile::encodeName(path).toStdString(), reason);
+    if (!contents) return refuse(reason);
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = ParseAssignmentFile(*contents, document);
+    const pugi::xml_node root = AssignmentRoot(document);
+    if (!root) return refuse(AssignmentFileProblem(*contents, parsed, document));
+    // A value that cannot be loaded refuses the whole file: nothing of it is taken half.
+    if (const std::optional<UnreadableValue> bad = FindUnreadableValue(root))
+        return refuse(DescribeUnreadableValue(*bad));
 
     int changes = 0;
-    if (const std::optional<DeviceIdentityText> device = ReadDeviceIdentity(root);
-        device && device_)
+    const std::optional<DeviceIdentityText> device = ReadDeviceIdentity(root);
+    if (device && device_)
         changes = device_->ApplyIdentity(QString::fromStdString(device->address),
                                          QString::fromStdString(device->location));
 
     ResetRecords();
     ResetDescriptions();
     const int points = ReadAssignmentPoints(root, Table);
+    MarkClean();
     RefreshGrid();
 
     QString message = QStringLiteral("File sucsessfully loaded") + IdentityNote(changes);
+    // Every later Upload and Download goes to the file's Device: name it.
+    if ((changes & 1) != 0 && device_)
+        message +=
+            QStringLiteral("\nUpload and Download now go to %1.").arg(device_->AddressText());
     if (points > kAssignmentSlots)
         message += QStringLiteral(
                        "\n\nNote: Only the first %1 of the file's %2 ZAV points were "
@@ -87,12 +98,14 @@ bool TfrmZavAssign::LoadAssignmentFile(const QString& path) {
     return true;
 }
 
-void TfrmZavAssign::btnSaveFileClick() {
-    if (CheckAssignments() == 0) return;
+void TfrmZavAssign::btnSaveFileClick() { SaveToChosenFile(); }
+
+bool TfrmZavAssign::SaveToChosenFile() {
+    if (CheckAssignments() == 0) return false;
     QString path;
     for (;;) {
         path = Messages().AskSaveFileName(AssignmentFileDialog(this, "Save ZAV Assignments in"));
-        if (path.isEmpty()) return;
+        if (path.isEmpty()) return false;
         if (!QFileInfo::exists(path)) break;
         const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?")
                                      .arg(QFileInfo(path).fileName());
@@ -100,23 +113,29 @@ void TfrmZavAssign::btnSaveFileClick() {
             kButtonYes)
             break;
     }
-    SaveAssignmentFile(path);
+    return SaveAssignmentFile(path);
 }
 
-void TfrmZavAssign::SaveAssignmentFile(const QString& path) {
+bool TfrmZavAssign::SaveAssignmentFile(const QString& path) {
     DeviceIdentityText device;
     if (device_) device = {device_->AddressText().toStdString(), device_->Location().toStdString()};
     bool saved = false;
+    std::string reason;
     try {
+        std::error_code error;
         saved = WriteFileAtomically(QFile::encodeName(path).toStdString(),
-                                    AssignmentFileText(Table, device));
-    } catch (const std::exception&) {
-        saved = false;
+                                    AssignmentFileText(Table, device), error);
+        reason = error.message();
+    } catch (const std::exception& failure) {
+        reason = failure.what();
     }
-    if (saved)
-        ShowPlaced(MessageKind::Information, QStringLiteral("File sucsessfully saved"), kButtonOk,
-                   kMessageLeft, kMessageUp);
-    else
-        ShowPlaced(MessageKind::Error, QStringLiteral("Error saving file!"), kButtonOk,
-                   kMessageLeft, kMessageUp);
+    if (!saved) {
+        ShowPlaced(MessageKind::Error, FileProblemText("Error saving file!", path, reason),
+                   kButtonOk, kMessageLeft, kMessageUp);
+        return false;
+    }
+    MarkClean();
+    ShowPlaced(MessageKind::Information, QStringLiteral("File sucsessfully saved"), kButtonOk,
+               kMessageLeft, kMessageUp);
+    return true;
 }

@@ -14,6 +14,7 @@ constexpr int kMessageUp = 50;
 }  // namespace
 
 void TfrmZavAssign::btnUploadClick() {
+    if (!ConfirmDiscardEdits()) return;
     if (TransferRunning()) return;
     ResetRecords();
     BeginUpload(upload_);

@@ -1,8 +1,10 @@
 #include "core/assign/assignment_xml.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "core/assign/Xmlhelper.h"
 #include "core/assign/utf8_text.h"
@@ -88,12 +90,62 @@ bool IsUnreadableLevel(std::string_view text) {
     return std::isinf(huge);
 }
 
+// Line and column (both from 1, the column in characters) of a byte offset into UTF-8 text.
+std::pair<int, int> LineAndColumn(std::string_view text, std::ptrdiff_t offset) {
+    const std::size_t end =
+        std::min(text.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)));
+    int line = 1;
+    int column = 1;
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xC0) != 0x80) {  // not a continuation byte: a new character
+            ++column;
+        }
+    }
+    return {line, column};
+}
+
+// A '>' inside a quoted value of serialised XML becomes &gt;, everything else stays.
+std::string EscapeQuotedGreaterThan(std::string_view xml) {
+    std::string out;
+    out.reserve(xml.size());
+    bool inTag = false;
+    bool inQuote = false;
+    for (const char c : xml) {
+        if (c == '<' && !inQuote) inTag = true;
+        if (c == '"' && inTag) inQuote = !inQuote;
+        if (c == '>' && inQuote) {
+            out += "&gt;";
+            continue;
+        }
+        if (c == '>') inTag = false;
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
-void ParseAssignmentFile(std::string_view contents, pugi::xml_document& document) {
+std::string AssignmentFileProblem(std::string_view contents, const pugi::xml_parse_result& parsed,
+                                  const pugi::xml_document& document) {
+    if (!parsed && parsed.status != pugi::status_no_document_element) {
+        const auto [line, column] = LineAndColumn(contents, parsed.offset);
+        return "not XML at line " + std::to_string(line) + " column " + std::to_string(column) +
+               " (" + parsed.description() + ")";
+    }
+    if (AssignmentRoot(document)) return {};
+    return std::string("element ") + kRootName + " missing";
+}
+
+pugi::xml_parse_result ParseAssignmentFile(std::string_view contents,
+                                           pugi::xml_document& document) {
     const pugi::xml_parse_result result = document.load_buffer(contents.data(), contents.size());
     // pugixml keeps what it parsed before an error; a broken file must read as no document.
     if (!result) document.reset();
+    return result;
 }
 
 pugi::xml_node AssignmentRoot(const pugi::xml_document& document) {
@@ -197,7 +249,12 @@ std::string AssignmentFileText(const AssignmentTable& table, const DeviceIdentit
         UpdateAttribute(point, "Description", table.descriptions[i].text);
     }
 
-    FormatXMLdoc(document, kFileIndent, false, true);
+    // The text FormatXMLdoc would give the document: re-indented, then written as parsed back
+    // with its white space, which drops the spaces before the document element. Done on the
+    // text, so that the escaped '>' stays escaped.
+    std::string text =
+        FormatXML(EscapeQuotedGreaterThan(DocumentXml(document)), kFileIndent, false);
+    text.erase(0, text.find('<'));
     // The last line ends like the others.
-    return DocumentXml(document) + "\r\n";
+    return text + "\r\n";
 }

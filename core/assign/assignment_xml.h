@@ -16,9 +16,13 @@ struct DeviceIdentityText {
 };
 
 // Parses file contents; a document that is not well-formed comes back empty.
-void ParseAssignmentFile(std::string_view contents, pugi::xml_document& document);
+pugi::xml_parse_result ParseAssignmentFile(std::string_view contents, pugi::xml_document& document);
 // The document element when it is ZAV_Test_Viewer; a null node otherwise.
 pugi::xml_node AssignmentRoot(const pugi::xml_document& document);
+// Why parsed contents give no assignment file, for the engineer: "not XML at line 3 column 7
+// (Start-end tags mismatch)" or "element ZAV_Test_Viewer missing"; empty when they give one.
+std::string AssignmentFileProblem(std::string_view contents, const pugi::xml_parse_result& parsed,
+                                  const pugi::xml_document& document);
 // The Device element's address and location, when the file has one.
 std::optional<DeviceIdentityText> ReadDeviceIdentity(pugi::xml_node root);
 
@@ -46,5 +50,6 @@ std::int16_t ReadSetLevelAttribute(std::string_view text);
 // The level as written: dBu with two decimals; "Not Set" as -256.00.
 std::string SetLevelAttributeText(std::int16_t level);
 
-// The complete text (bytes) of the file for the shown records, re-indented by four.
+// The complete text (bytes) of the file for the shown records, re-indented by four. A '>' in a
+// value is written as &gt;, so that the re-indenting never takes it for the end of a tag.
 std::string AssignmentFileText(const AssignmentTable& table, const DeviceIdentityText& device);

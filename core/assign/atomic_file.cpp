@@ -45,30 +45,75 @@ bool WriteAll(int fd, std::string_view contents) {
     while (!contents.empty()) {
         const ssize_t written = ::write(fd, contents.data(), contents.size());
         if (written < 0 && errno == EINTR) continue;
+        if (written == 0) errno = EIO;  // no progress and no reason: give one
         if (written <= 0) return false;
         contents.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
 
+// Makes the rename itself durable; a directory that cannot be synced changes nothing written.
+void SyncDirectoryOf(const fs::path& target) {
+    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    static_cast<void>(::fsync(fd));
+    ::close(fd);
+}
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
 }  // namespace
 
-bool WriteFileAtomically(const fs::path& path, std::string_view contents) {
-    if (path.empty()) return false;
+bool WriteFileAtomically(const fs::path& path, std::string_view contents, std::error_code& error) {
+    error.clear();
+    if (path.empty()) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
     const fs::path target = FinalTarget(path);
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) return false;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        error = std::make_error_code(std::errc::is_a_directory);
+        return false;
+    }
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        error = LastError();
+        return false;
+    }
 
     // Until it carries the old file's permissions, nobody else may read the new one.
     std::string temporary;
     const int fd = OpenTemporaryBeside(target, exists ? 0600 : 0666, temporary);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        error = LastError();
+        return false;
+    }
     bool ok = WriteAll(fd, contents);
+    if (!ok) error = LastError();
     if (ok && exists) static_cast<void>(::fchmod(fd, existing.st_mode & 07777));
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        error = LastError();
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = LastError();
+    }
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = LastError();
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    SyncDirectoryOf(target);
+    return true;
+}
+
+bool WriteFileAtomically(const fs::path& path, std::string_view contents) {
+    std::error_code ignored;
+    return WriteFileAtomically(path, contents, ignored);
 }

@@ -3,10 +3,13 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 // Writes contents to a new file beside path (unique to this process and call), flushes it to
 // disk and renames it over path. A symbolic link is followed and its target replaced; an
 // existing file keeps its permissions, a new one gets 0666 less the umask. Returns false, leaving
 // the old file as it was and no new file behind, when path is a directory or a file that cannot
-// be written, or when any step fails.
+// be written, or when any step fails; error then holds the system's reason.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                         std::error_code& error);
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);

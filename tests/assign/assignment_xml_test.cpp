@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "app/ip_address.h"
 #include "core/assign/assignment_xml.h"
@@ -60,7 +64,7 @@ protected:
         ASSERT_FALSE(messages_.Shown().empty());
         const MessageRequest& shown = messages_.Shown().back();
         EXPECT_EQ(shown.kind, kind);
-        EXPECT_EQ(shown.text, text);
+        EXPECT_EQ(shown.text.toStdString(), text.toStdString());
         EXPECT_EQ(shown.buttons, kButtonOk);
         EXPECT_EQ(shown.topLeft, Placed(left));
     }
@@ -108,12 +112,14 @@ TEST_F(AssignFileTest, DeviceIdentityInFileSwitchesDeviceWithNote) {
         {"<Device IP_Address=\"192.168.1.50\" Location=\"Plant Room\"/>", "", kTestDevice,
          "Plant Room"},
         {"<Device IP_Address=\"10.1.2.3\" Location=\"Plant Room\"/>",
-         "\n\nNote: IP Address Changed!", MakeDeviceAddr(10, 1, 2, 3), "Plant Room"},
+         "\n\nNote: IP Address Changed!\nUpload and Download now go to 10.1.2.3.",
+         MakeDeviceAddr(10, 1, 2, 3), "Plant Room"},
         {"<Device IP_Address=\"192.168.1.50\" Location=\"Roof\"/>", "\n\nNote: Location Changed!",
          kTestDevice, "Roof"},
         {"<Device IP_Address=\"192.168.1.50\"/>", "\n\nNote: Location Changed!", kTestDevice, ""},
         {"<Device IP_Address=\"10.1.2.3\" Location=\"Roof\"/>",
-         "\n\nNote: IP Address and Location Changed!", MakeDeviceAddr(10, 1, 2, 3), "Roof"},
+         "\n\nNote: IP Address and Location Changed!\nUpload and Download now go to 10.1.2.3.",
+         MakeDeviceAddr(10, 1, 2, 3), "Roof"},
         {"", "", kTestDevice, "Plant Room"},
     };
     for (const Case& c : cases) {
@@ -143,15 +149,45 @@ TEST_F(AssignFileTest, DeviceIdentityInFileSwitchesDeviceWithNote) {
     Link().NoReply(1);
 }
 
-TEST_F(AssignFileTest, FileThatIsNoAssignmentFileChangesNothing) {
+// Every file that cannot be loaded keeps the first line and says on the second which file and why.
+TEST_F(AssignFileTest, FileThatCannotBeLoadedSaysWhyAndChangesNothing) {
     WriteAll(PathOf("other.xml"), "<Other><ZAV_Assignments/></Other>");
     WriteAll(PathOf("broken.xml"), "<ZAV_Test_Viewer><Device IP_Address=\"10.9.9.9\"/><ZAV_");
-    for (const char* name : {"other.xml", "broken.xml", "missing.xml"}) {
-        SCOPED_TRACE(name);
+    WriteAll(PathOf("text.xml"), "Point 8, branch 1\r\nPoint 18 <branch 2>\r\n");
+    WriteAll(PathOf("mismatch.xml"),
+             "<ZAV_Test_Viewer>\r\n     <Device IP_Address=\"10.9.9.9\"/>\r\n"
+             "     <ZAV_Assignments>\r\n </ZAV_Test_Viewer>\r\n");
+    WriteAll(PathOf("empty.xml"), "");
+    WriteAll(PathOf("notes.txt"), "Pump room, second floor\r\n");
+    WriteAll(PathOf("locked.xml"), "<ZAV_Test_Viewer/>");
+    QFile::setPermissions(PathOf("locked.xml"), QFileDevice::Permissions());
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.xml"));
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"missing.xml", "No such file or directory"},
+        {"no/such/dir/table.xml", "No such file or directory"},
+        {"folder.xml", "Is a directory"},
+        {"other.xml", "element ZAV_Test_Viewer missing"},
+        {"empty.xml", "element ZAV_Test_Viewer missing"},
+        {"notes.txt", "element ZAV_Test_Viewer missing"},
+        {"text.xml", "not XML at line 2 column 18 (Error parsing start element tag)"},
+        {"broken.xml", "not XML at line 1 column 53 (Error parsing start element tag)"},
+        {"mismatch.xml", "not XML at line 4 column 4 (Start-end tags mismatch)"},
+    };
+    // Root reads any file whatever its permissions.
+    if (::geteuid() != 0) cases.push_back({"locked.xml", "Permission denied"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Load({{8, 1, 5}}, {"kept"});
         messages_.Clear();
-        LoadFile(PathOf(name));
-        ExpectLastMessage(MessageKind::Error, "Error laoding file!", 100);
+        LoadFile(PathOf(c.name));
+        ExpectLastMessage(
+            MessageKind::Error,
+            "Error laoding file!\n" + QDir::toNativeSeparators(PathOf(c.name)) + ": " + c.reason,
+            100);
         EXPECT_EQ(Shown(T()), (std::vector<Triple>{{8, 1, 5}}));
         EXPECT_EQ(T().descriptions[0].text, "kept");
         EXPECT_EQ(main_->DeviceAddress, kTestDevice);
@@ -171,7 +207,9 @@ TEST_F(AssignFileTest, ValueThatCannotBeLoadedRefusesTheWholeFileAndSaysWhich) {
     messages_.Clear();
     LoadFile(PathOf("huge.xml"));
     ExpectLastMessage(MessageKind::Error,
-                      "Error laoding file!\nZAV_Point 2: Set_Level=\"1e308\" is out of range", 100);
+                      "Error laoding file!\n" + PathOf("huge.xml") +
+                          ": ZAV_Point 2: Set_Level=\"1e308\" is out of range",
+                      100);
     EXPECT_EQ(Shown(T()), (std::vector<Triple>{{8, 1, 5}}));
     EXPECT_EQ(T().descriptions[0].text, "kept");
     EXPECT_EQ(main_->DeviceAddress, kTestDevice);
@@ -228,12 +266,80 @@ TEST_F(AssignFileTest, ExistingFileIsReplacedOnlyWhenConfirmed) {
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"existing.xml"});
 }
 
-TEST_F(AssignFileTest, FailedSaveSaysSoAndLeavesNoFile) {
+// A save that fails says why and leaves the old file as it was, with nothing beside it.
+TEST_F(AssignFileTest, FailedSaveSaysWhyAndLeavesTheOldFile) {
+    // The longest name a directory entry may have: the temporary file beside it cannot exist.
+    const QString longest = PathOf(std::string(255, 'n').c_str());
+    WriteAll(longest, "old contents");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.xml"));
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {PathOf("no/such/dir/table.xml"), "No such file or directory"},
+        {longest, "File name too long"},
+        {PathOf("folder.xml"), "Is a directory"},
+    };
+    // Root writes anywhere: a read-only folder stops only others.
+    const QString readOnly = PathOf("read-only");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("read-only"));
+    WriteAll(readOnly + "/table.xml", "old contents");
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (::geteuid() != 0) cases.push_back({readOnly + "/table.xml", "Permission denied"});
+
     Load({{8, 1, 5}});
-    Save(PathOf("no/such/dir/table.xml"));
-    ExpectLastMessage(MessageKind::Error, "Error saving file!", 100);
-    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
-    EXPECT_EQ(T().count, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        messages_.Clear();
+        messages_.QueueAnswer(kButtonYes);  // replace it, if it is there
+        Save(c.path);
+        ExpectLastMessage(
+            MessageKind::Error,
+            "Error saving file!\n" + QDir::toNativeSeparators(c.path) + ": " + c.reason, 100);
+        EXPECT_EQ(T().count, 1);
+    }
+    EXPECT_EQ(ReadAll(longest), "old contents");
+    EXPECT_EQ(ReadAll(readOnly + "/table.xml"), "old contents");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
+    EXPECT_EQ(QDir(readOnly).entryList(QDir::Files).size(), 1);
+    QFile::setPermissions(readOnly,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Loading a saved file and saving it again gives the same bytes, whatever the descriptions and
+// the location hold.
+TEST_F(AssignFileTest, LoadThenSaveGivesTheSameBytes) {
+    const char* const texts[] = {
+        "a > b",
+        "<tag/>",
+        "\"/>\"",
+        "Boiler & pump",
+        "it's",
+        "K\xC3\xBChlraum \xE2\x86\x92 Nord",
+        "123456789012345678901234",
+        ">>>>>>>>>>>>>>>>>>>>>>>>",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        main_->ApplyDeviceIdentity("192.168.1.50", QString::fromUtf8(text));
+        Load({{8, 1, 5, -1600}, {18, 1, 6}}, {text, "next"});
+        const QString first = PathOf("first.xml");
+        const QString second = PathOf("second.xml");
+        QFile::remove(first);
+        QFile::remove(second);
+        Save(first);
+        Load({});
+        LoadFile(first);
+        EXPECT_EQ(Descriptions(T()), (std::vector<std::string>{text, "next"}));
+        EXPECT_EQ(main_->DeviceLocation, QString::fromUtf8(text));
+        Save(second);
+        const QByteArray saved = ReadAll(first);
+        EXPECT_EQ(ReadAll(second), saved);
+        // Each ZAV_Point stays 9 spaces in, whatever came before it.
+        EXPECT_TRUE(saved.contains("\r\n         <ZAV_Point Point_ID=\"18\" "));
+        EXPECT_TRUE(saved.endsWith("\r\n     </ZAV_Assignments>\r\n </ZAV_Test_Viewer>\r\n"));
+    }
 }
 
 TEST_F(AssignFileTest, CancelledDialogsDoNothing) {

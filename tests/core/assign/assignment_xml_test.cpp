@@ -142,3 +142,88 @@ TEST(AssignmentFile, UnreadableValuesAreFoundAndNamed) {
         ReadText(PointFile(c.attributes));
     }
 }
+
+// Whatever a description or location holds, every line keeps its indentation, the text comes
+// back unchanged, and saving what was loaded gives the same bytes.
+TEST(AssignmentFile, LayoutAndRoundTripWhateverTheTextsHold) {
+    const char* const descriptions[] = {
+        "a > b",
+        "<tag>",
+        "x/>y",
+        "\"/>\"",
+        "Boiler & pump",
+        "it's 'quoted'",
+        "&gt; already",
+        "K\xC3\xBChlraum \xE2\x86\x92 Nord",
+        "tab\there\r\nline",
+        "123456789012345678901234",
+        ">>>>>>>>>>>>>>>>>>>>>>>>",
+    };
+    for (const char* description : descriptions) {
+        SCOPED_TRACE(description);
+        AssignmentTable table;
+        FillTable(table, {{8, 1, 5}, {18, 2, 6}}, {description, "after"});
+        const DeviceIdentityText device{"10.0.0.1", description};
+        const std::string text = AssignmentFileText(table, device);
+
+        // Line by line: the document element's tags after 1 space, its children after 5, each
+        // ZAV_Point after 9.
+        std::vector<std::string> lines;
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = text.find("\r\n", start);
+            ASSERT_NE(end, std::string::npos) << "the last line ends in CR LF";
+            lines.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+        ASSERT_EQ(lines.size(), 7u) << text;
+        EXPECT_EQ(lines[0], "<ZAV_Test_Viewer>");
+        EXPECT_EQ(lines[1].rfind("     <Device IP_Address=\"10.0.0.1\" Location=\"", 0), 0u);
+        EXPECT_EQ(lines[2], "     <ZAV_Assignments>");
+        EXPECT_EQ(lines[3].rfind("         <ZAV_Point Point_ID=\"8\" ", 0), 0u);
+        EXPECT_EQ(lines[4],
+                  "         <ZAV_Point Point_ID=\"18\" Branch_Number=\"2\" ZAV_Address=\"6\" "
+                  "Set_Level=\"-256.00\" Description=\"after\"/>");
+        EXPECT_EQ(lines[5], "     </ZAV_Assignments>");
+        EXPECT_EQ(lines[6], " </ZAV_Test_Viewer>");
+        EXPECT_EQ(lines[3].find('>'), lines[3].size() - 1) << "only the tag's own end is a '>'";
+
+        pugi::xml_document document;
+        ASSERT_TRUE(ParseAssignmentFile(text, document));
+        const pugi::xml_node root = AssignmentRoot(document);
+        AssignmentTable loaded;
+        ReadAssignmentPoints(root, loaded);
+        EXPECT_EQ(Descriptions(loaded), (std::vector<std::string>{description, "after"}));
+        const std::optional<DeviceIdentityText> identity = ReadDeviceIdentity(root);
+        ASSERT_TRUE(identity.has_value());
+        EXPECT_EQ(identity->location, description);
+        EXPECT_EQ(AssignmentFileText(loaded, *identity), text);
+    }
+}
+
+TEST(AssignmentFile, ProblemOfContentsThatAreNoAssignmentFile) {
+    const struct {
+        const char* contents;
+        const char* problem;
+    } cases[] = {
+        {"", "element ZAV_Test_Viewer missing"},
+        {"   \r\n", "element ZAV_Test_Viewer missing"},
+        {"<Other><ZAV_Test_Viewer/></Other>", "element ZAV_Test_Viewer missing"},
+        {"<ZAV_Test_Viewer>\n<ZAV_Assignments>\n</ZAV_Test_Viewer>",
+         "not XML at line 3 column 3 (Start-end tags mismatch)"},
+        {"<ZAV_Test_Viewer>\r\n  <Device IP_Address=10.0.0.1/>\r\n</ZAV_Test_Viewer>",
+         "not XML at line 2 column 22 (Error parsing element attribute)"},
+        // Columns count characters, not bytes.
+        {"<ZAV_Test_Viewer L=\"\xC3\xBC\xC3\xBC\" <",
+         "not XML at line 1 column 25 (Error parsing start element tag)"},
+        {"<ZAV_Test_Viewer><ZAV_Assignments><ZAV_Po",
+         "not XML at line 1 column 41 (Error parsing start element tag)"},
+        {"<ZAV_Test_Viewer/>", ""},
+        {"<ZAV_Test_Viewer><ZAV_Assignments/></ZAV_Test_Viewer>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contents);
+        pugi::xml_document document;
+        const pugi::xml_parse_result parsed = ParseAssignmentFile(c.contents, document);
+        EXPECT_EQ(AssignmentFileProblem(c.contents, parsed, document), c.problem);
+    }
+}

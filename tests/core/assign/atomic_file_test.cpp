@@ -63,3 +63,35 @@ TEST(AtomicFile, FailuresChangeNothing) {
     EXPECT_TRUE(fs::is_directory(dir.FilePath("folder")));
     EXPECT_EQ(FileCount(dir.Path()), 1);
 }
+
+// Each failure names its reason in the system's words, and the old file survives it.
+TEST(AtomicFile, FailuresSayWhyAndKeepTheOldFile) {
+    TempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    fs::create_directory(dir.FilePath("folder"));
+    // The longest name a directory entry can have: its temporary sibling's name is too long.
+    const fs::path longest = dir.FilePath(std::string(255, 'n'));
+    WriteFileBytes(longest, "old");
+    const struct {
+        fs::path path;
+        std::errc reason;
+    } cases[] = {
+        {dir.FilePath("no/such/dir/table.xml"), std::errc::no_such_file_or_directory},
+        {dir.FilePath("folder"), std::errc::is_a_directory},
+        {longest, std::errc::filename_too_long},
+        {"", std::errc::no_such_file_or_directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        std::error_code error;
+        EXPECT_FALSE(WriteFileAtomically(c.path, "new", error));
+        EXPECT_EQ(error, std::make_error_code(c.reason));
+        EXPECT_EQ(error.message(), std::make_error_code(c.reason).message());
+    }
+    EXPECT_EQ(ReadFileBytes(longest), "old");
+    EXPECT_EQ(FileCount(dir.Path()), 2);
+
+    std::error_code error = std::make_error_code(std::errc::io_error);
+    EXPECT_TRUE(WriteFileAtomically(dir.FilePath("table.xml"), "new", error));
+    EXPECT_FALSE(error) << "a success leaves no reason behind";
+}
