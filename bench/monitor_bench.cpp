@@ -119,9 +119,9 @@ int main(int argc, char** argv) {
     const std::size_t shown = window.Model().Rows().size();
     const auto added = ring->NextSequence();
 
-    std::printf("monitor %d frames/s for %d s: %zu of %llu frames in the table (at most %zu kept)\n",
-                rate, seconds, shown, static_cast<unsigned long long>(added),
-                TrafficModel::kDefaultMaxRows);
+    std::printf(
+        "monitor %d frames/s for %d s: %zu of %llu frames in the table (at most %zu kept)\n", rate,
+        seconds, shown, static_cast<unsigned long long>(added), TrafficModel::kDefaultMaxRows);
     std::printf("event loop lateness ms  without monitor: median %.0f  p99 %.0f  max %.0f\n",
                 floor.p50, floor.p99, floor.max);
     std::printf("event loop lateness ms  with monitor:    median %.0f  p99 %.0f  max %.0f\n",
