@@ -5,9 +5,13 @@
 #       UDP echo plus one Qt queued call                                     goal: ratio <= 1.5
 #   (b) the console's assignment table upload (2,688 bytes in blocks) against libmodbus reading
 #       2,688 bytes over TCP from a libmodbus server on loopback             goal: ratio <= 1.0
-#   (c) zav-device-sim requests/s, 1 Device and 100 Devices, against a minimal UDP echo server,
+#   (c) zav-device-sim requests/s, 1 Device and 100 Devices, against a minimal UDP echo server
+#       on as many addresses (one socket each, as the simulator has),
 #       16 requests outstanding                                               goal: ratio >= 0.9
 #   (d) allocations per request on the console's request path                goal: 0
+#   (e) the console's ping round trip with the capture tap on against off     goal: ratio < 1.05
+#   (f) the Traffic Monitor's window thread at 5,000 frames/s: its event loop's lateness against
+#       the same run without the window (figures, no ratio goal)
 # Environment: BENCH_BUILD (build tree, default build-release), BENCH_ROUNDS (default 3).
 # Uses loopback addresses 127.0.2.1, 127.0.2.2 and 127.0.3.1-100, ports 47001-47010.
 set -euo pipefail
@@ -28,7 +32,7 @@ else
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
 cmake --build "$build" -j"$(nproc)" --target zav-device-sim zav_echo_server zav_udp_load \
-    zav_console_bench zav_modbus_bench request_path_allocation_tests
+    zav_console_bench zav_modbus_bench zav_monitor_bench request_path_allocation_tests
 
 sim="$build/sim/zav-device-sim"
 bench="$build/bench"
@@ -56,11 +60,13 @@ start() {
 }
 start echo "$bench/zav_echo_server" 127.0.2.1 47001
 echo_pid="${pids[-1]}"
+start echo100 "$bench/zav_echo_server" 127.0.4.1 47004 --addresses 100
+echo100_pid="${pids[-1]}"
 start sim1 "$sim" --address 127.0.2.2 --port 47002
 sim1_pid="${pids[-1]}"
 start sim100 "$sim" --address 127.0.3.1 --port 47003 --devices 100
 sim100_pid="${pids[-1]}"
-servers=("$echo_pid" "$sim1_pid" "$sim100_pid")
+servers=("$echo_pid" "$echo100_pid" "$sim1_pid" "$sim100_pid")
 
 # pin MODE: servers to CPU 0 and clients (through $client) to CPU 1, or everything anywhere.
 pin() {
@@ -80,25 +86,26 @@ for round in $(seq "$rounds"); do
         pin "$mode"
         echo_rps=$("${client[@]}" "$bench/zav_udp_load" 127.0.2.1 47001 --window 16 --ms 1500 | value)
         sim1_rps=$("${client[@]}" "$bench/zav_udp_load" 127.0.2.2 47002 --window 16 --ms 1500 | value)
+        echo100_rps=$("${client[@]}" "$bench/zav_udp_load" 127.0.4.1 47004 --devices 100 --window 16 --ms 1500 | value)
         sim100_rps=$("${client[@]}" "$bench/zav_udp_load" 127.0.3.1 47003 --devices 100 --window 16 --ms 1500 | value)
         raw_us=$("${client[@]}" "$bench/zav_console_bench" raw 127.0.2.1 47001 3000 | value)
         ping_us=$("${client[@]}" "$bench/zav_console_bench" ping 127.0.2.2 47002 3000 | value)
         capture_us=$("${client[@]}" "$bench/zav_console_bench" ping-capture 127.0.2.2 47002 3000 | value)
         upload_us=$("${client[@]}" "$bench/zav_console_bench" upload 127.0.2.2 47002 500 | value)
         modbus_us=$("$bench/zav_modbus_bench" 47010 500 "${modbus_cpus[@]}" | value)
-        printf 'round %s %-8s  (a) ping %7.1f us  raw+queued %7.1f us  ratio %s   (b) upload %7.1f us  modbus %7.1f us  ratio %s   (c) echo %7.0f/s  1 Device %7.0f/s ratio %s  100 Devices %7.0f/s ratio %s\n' \
+        printf 'round %s %-8s  (a) ping %7.1f us  raw+queued %7.1f us  ratio %s   (b) upload %7.1f us  modbus %7.1f us  ratio %s   (c) echo %7.0f/s  1 Device %7.0f/s ratio %s  echo on 100 %7.0f/s  100 Devices %7.0f/s ratio %s\n' \
             "$round" "$mode" "$ping_us" "$raw_us" "$(ratio "$ping_us" "$raw_us")" \
             "$upload_us" "$modbus_us" "$(ratio "$upload_us" "$modbus_us")" \
             "$echo_rps" "$sim1_rps" "$(ratio "$sim1_rps" "$echo_rps")" \
-            "$sim100_rps" "$(ratio "$sim100_rps" "$echo_rps")"
+            "$echo100_rps" "$sim100_rps" "$(ratio "$sim100_rps" "$echo100_rps")"
         printf 'round %s %-8s  (e) ping with capture %7.1f us  without %7.1f us  ratio %s\n' \
             "$round" "$mode" "$capture_us" "$ping_us" "$(ratio "$capture_us" "$ping_us")"
-        echo "$mode $(ratio "$ping_us" "$raw_us") $(ratio "$upload_us" "$modbus_us") $(ratio "$sim1_rps" "$echo_rps") $(ratio "$sim100_rps" "$echo_rps") $(ratio "$capture_us" "$ping_us")" >>"$results"
+        echo "$mode $(ratio "$ping_us" "$raw_us") $(ratio "$upload_us" "$modbus_us") $(ratio "$sim1_rps" "$echo_rps") $(ratio "$sim100_rps" "$echo100_rps") $(ratio "$capture_us" "$ping_us")" >>"$results"
     done
 done
 
 echo
-echo "Median ratios over $rounds rounds (goals: (a) <= 1.5, (b) <= 1.0, (c) >= 0.9):"
+echo "Median ratios over $rounds rounds (goals: (a) <= 1.5, (b) <= 1.0, (c) >= 0.9, (e) < 1.05):"
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 for mode in pinned unpinned; do
     column() { awk -v m="$mode" -v c="$1" '$1 == m { print $c }' "$results" | median; }
@@ -108,7 +115,10 @@ done
 echo
 echo "(d) allocations per request, console request path (ping, results page, table block; 1,000 each):"
 if QT_QPA_PLATFORM=offscreen "$build/tests/app/request_path_allocation_tests" --gtest_brief=1 >"$logs/alloc" 2>&1; then
-    echo "  0 (request_path_allocation_tests passed)"
+    echo "  0 (request_path_allocation_tests passed, the capture tap's ring, pcap sink and reader included)"
 else
     grep -E "allocations over|FAILED" "$logs/alloc" || cat "$logs/alloc"
 fi
+echo
+echo "(f) the Traffic Monitor at 5,000 frames/s (event loop lateness with and without it):"
+QT_QPA_PLATFORM=offscreen "$bench/zav_monitor_bench" 5000 4 2>/dev/null | sed 's/^/  /'

@@ -64,6 +64,15 @@ struct Batch {
             inHeaders[i].msg_hdr.msg_iovlen = 1;
         }
     }
+    // After a receive of `count` datagrams only their headers were written by the kernel: the
+    // peer address length and the flags; the rest stays as prepared.
+    void Rearm(unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            inHeaders[i].msg_hdr.msg_namelen = sizeof peers[i];
+            inHeaders[i].msg_hdr.msg_flags = 0;
+            inHeaders[i].msg_len = 0;
+        }
+    }
 };
 
 void SendAll(int socket, mmsghdr* headers, unsigned count) {
@@ -131,6 +140,7 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
     };
     std::vector<DelayedReply> delayed;
     const auto batch = std::make_unique<Batch>();
+    batch->PrepareReceive();
     std::array<epoll_event, 64> ready{};
     unsigned busyBatches = 0;
 
@@ -139,10 +149,15 @@ std::string UdpServer::Run(std::span<DeviceSimulator* const> devices, int stopFd
     auto serveBatch = [&](std::size_t index, bool wait) -> int {
         const int socket = endpoints_[index].socket;
         DeviceSimulator& device = *devices[index];
-        batch->PrepareReceive();
         const int received = ::recvmmsg(socket, batch->inHeaders.data(), kBatch,
                                         wait ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
         if (received <= 0) return 0;
+        // Re-armed when this batch is done; the headers are read below first.
+        struct RearmOnExit {
+            Batch& batch;
+            unsigned count;
+            ~RearmOnExit() { batch.Rearm(count); }
+        } rearm{*batch, static_cast<unsigned>(received)};
         unsigned replies = 0;
         for (int r = 0; r < received; ++r) {
             const mmsghdr& header = batch->inHeaders[r];

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QObject>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <vector>
@@ -20,6 +22,8 @@
 #include "core/results/device_requests.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/fake_device_link.h"
+#include "transport/capture.h"
+#include "transport/capture_pcap.h"
 
 namespace {
 
@@ -169,6 +173,42 @@ TEST(AllocationCounterTest, CountsAHeapAllocationOnThisThread) {
     const long counted = allocation_counter::Stop();
     delete block;
     EXPECT_GE(counted, 2);
+}
+
+// With the traffic monitor open and a pcap file being written, every datagram a link sends or
+// receives also goes through the capture tap: into the ring, through the pcap sink, and out to
+// the monitor's reader. None of that may allocate either.
+TEST(CaptureTapAllocationTest, NothingIsAllocatedPerCapturedDatagram) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "zav_capture_allocation_test.pcap";
+    auto writer = std::make_shared<PcapWriter>();
+    ASSERT_TRUE(writer->Open(file.string())) << writer->Error();
+    auto ring = std::make_shared<CaptureRing>();
+    ring->SetSink(PcapCaptureSink(writer));
+    EnableCapture(ring);
+
+    std::vector<CaptureRecord> drained(64);  // the monitor's reusable drain buffer
+    std::uint64_t next = 0;
+    const Bytes request(wire::kHeaderSize + 30, 0x11);
+    const Bytes reply(wire::kHeaderSize + 10 + 31 * 14, 0x22);
+    auto exchange = [&] {
+        CaptureDatagram(
+            {CaptureDirection::Sent, request, request.size(), 0x0A000009, 65280, 40000});
+        CaptureDatagram(
+            {CaptureDirection::Received, reply, reply.size(), 0x0A000009, 65280, 40000});
+        next = ring->Read(next, drained.data(), drained.size()).next;
+    };
+    for (int i = 0; i < kWarmUpRequests; ++i) exchange();
+    allocation_counter::Start();
+    for (int i = 0; i < kRequestsPerKind; ++i) exchange();
+    const long allocations = allocation_counter::Stop();
+    DisableCapture();
+    writer->Close();
+
+    EXPECT_EQ(allocations, 0) << "over " << kRequestsPerKind << " captured exchanges";
+    EXPECT_EQ(next, static_cast<std::uint64_t>(2 * (kWarmUpRequests + kRequestsPerKind)));
+    EXPECT_TRUE(writer->Error().empty()) << writer->Error();
+    std::filesystem::remove(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
