@@ -274,43 +274,41 @@ TEST_F(AssignTransferTest, UploadThatEndsEarlyLeavesTheWindowAsItWas) {
     struct Case {
         const char* name;
         int blocksServed;
-        std::function<void(AssignTransferTest&, std::size_t next)> end;
+        std::function<void(std::size_t next)> end;
         MessageKind kind;
         QString text;  // empty: nothing shown
         std::size_t requests;
     };
     const Case cases[] = {
-        {"time-out at block 3", 2,
-         [](AssignTransferTest& t, std::size_t i) { t.Link().NoReply(i); }, MessageKind::Error,
+        {"time-out at block 3", 2, [this](std::size_t i) { Link().NoReply(i); }, MessageKind::Error,
          "Device failed to respond" + arrived896, 3},
-        {"error status at block 2", 1,
-         [](AssignTransferTest& t, std::size_t i) { t.Link().Reply(i, 3, {}); },
+        {"error status at block 2", 1, [this](std::size_t i) { Link().Reply(i, 3, {}); },
          MessageKind::Warning, "Device responded with error status 3" + arrived448, 2},
         {"short reply at block 2", 1,
-         [](AssignTransferTest& t, std::size_t i) {
-             t.Link().Reply(i, 0, {1, 0});
+         [this](std::size_t i) {
+             Link().Reply(i, 0, {1, 0});
          },
          MessageKind::Error, "Upload failed: the device's reply was too short." + arrived448, 2},
-        {"short reply at block 1", 0,
-         [](AssignTransferTest& t, std::size_t i) { t.Link().Reply(i, 0, {}); }, MessageKind::Error,
+        {"short reply at block 1", 0, [this](std::size_t i) { Link().Reply(i, 0, {}); },
+         MessageKind::Error,
          "Upload failed: the device's reply was too short.\n0 of 2,688 bytes had arrived; the "
          "table is unchanged.",
          1},
         {"block 3 cannot be requested", 1,
-         [&device](AssignTransferTest& t, std::size_t i) {
-             t.Link().SetSendsFail(true);
-             t.ServeBlock(i, device);
-             t.Link().SetSendsFail(false);
+         [this, &device](std::size_t i) {
+             Link().SetSendsFail(true);
+             ServeBlock(i, device);
+             Link().SetSendsFail(false);
          },
          MessageKind::Error,
          "Upload incomplete: the rest of the table could not be requested from the device." +
              arrived896,
          2},
         {"cancelled at block 3, its reply late", 2,
-         [&device](AssignTransferTest& t, std::size_t i) {
-             t.W().pnlTransfer->btnCancelTransfer->click();
-             EXPECT_FALSE(t.StripShown());
-             t.ServeBlock(i, device);  // ignored: no fourth request, no change
+         [this, &device](std::size_t i) {
+             W().pnlTransfer->btnCancelTransfer->click();
+             EXPECT_FALSE(StripShown());
+             ServeBlock(i, device);  // ignored: no fourth request, no change
          },
          MessageKind::Information, "", 3},
     };
@@ -331,7 +329,7 @@ TEST_F(AssignTransferTest, UploadThatEndsEarlyLeavesTheWindowAsItWas) {
                 ExpectState(before);  // nothing shows before the last block
             }
             ASSERT_EQ(Link().Requests().size(), static_cast<std::size_t>(c.blocksServed) + 1);
-            c.end(*this, static_cast<std::size_t>(c.blocksServed));
+            c.end(static_cast<std::size_t>(c.blocksServed));
 
             EXPECT_EQ(Link().Requests().size(), c.requests);
             if (c.text.isEmpty()) {
@@ -637,34 +635,32 @@ TEST_F(AssignTransferTest, DownloadReadBackFailuresAreNotSynced) {
         "Download not verified: the table could not be read back from the device.";
     struct Case {
         const char* name;
-        std::function<void(AssignTransferTest&)> readBack;  // what happens to the read-back
+        std::function<void()> readBack;  // what happens to the read-back
         MessageKind kind;
         QString text;
     };
     const Case cases[] = {
-        {"no reply",
-         [](AssignTransferTest& t) { t.Link().NoReply(t.Link().Requests().size() - 1); },
-         MessageKind::Error, "Device failed to respond\n" + notReadBack},
-        {"error status",
-         [](AssignTransferTest& t) { t.Link().Reply(t.Link().Requests().size() - 1, 6, {}); },
+        {"no reply", [this] { Link().NoReply(Link().Requests().size() - 1); }, MessageKind::Error,
+         "Device failed to respond\n" + notReadBack},
+        {"error status", [this] { Link().Reply(Link().Requests().size() - 1, 6, {}); },
          MessageKind::Warning, "Device responded with error status 6\n" + notReadBack},
         {"short reply",
-         [](AssignTransferTest& t) {
-             t.Link().Reply(t.Link().Requests().size() - 1, 0, {0, 0});
+         [this] {
+             Link().Reply(Link().Requests().size() - 1, 0, {0, 0});
          },
          MessageKind::Error, notReadBack},
         {"the Device stops short of what was asked",
-         [](AssignTransferTest& t) {
-             t.Link().Reply(t.Link().Requests().size() - 1, 0,
-                            UploadReply(0, 16, ImageBytes(t.written_, 0, 16)), 0);
+         [this] {
+             Link().Reply(Link().Requests().size() - 1, 0,
+                          UploadReply(0, 16, ImageBytes(written_, 0, 16)), 0);
          },
          MessageKind::Error, notReadBack},
         {"the rest cannot be asked for",
-         [](AssignTransferTest& t) {
-             t.Link().SetSendsFail(true);
-             t.Link().Reply(t.Link().Requests().size() - 1, 0,
-                            UploadReply(0, 16, ImageBytes(t.written_, 0, 16)), 0x80);
-             t.Link().SetSendsFail(false);
+         [this] {
+             Link().SetSendsFail(true);
+             Link().Reply(Link().Requests().size() - 1, 0,
+                          UploadReply(0, 16, ImageBytes(written_, 0, 16)), 0x80);
+             Link().SetSendsFail(false);
          },
          MessageKind::Error, notReadBack},
     };
@@ -678,7 +674,7 @@ TEST_F(AssignTransferTest, DownloadReadBackFailuresAreNotSynced) {
         W().btnDownloadClick();
         AcknowledgeDownload();
         ASSERT_EQ(Link().Requests().back().code, 0x0C00);
-        c.readBack(*this);
+        c.readBack();
         ExpectOneMessage(c.kind, c.text);
         EXPECT_FALSE(W().IsSynced());
         EXPECT_TRUE(ControlsEnabled());

@@ -10,7 +10,7 @@ namespace {
 
 TEST(TransferReportTest, GroupedNumbers) {
     const std::pair<int, const char*> cases[] = {
-        {0, "0"},       {999, "999"},           {1000, "1,000"},
+        {0, "0"},        {999, "999"},           {1000, "1,000"},
         {2688, "2,688"}, {1234567, "1,234,567"}, {-4096, "-4,096"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(GroupedNumber(value), text) << value;
@@ -26,12 +26,12 @@ TEST(TransferReportTest, ExpectedUploadBlocksFollowTheLastBlockSize) {
     const struct {
         int blocksDone, bytesDone, lastBlock, expected;
     } cases[] = {
-        {0, 0, 0, 0},          // nothing known before the first block
-        {1, 448, 448, 6},      // 448-byte blocks: six in all
-        {1, 300, 300, 9},      // a short block: 2,388 bytes left in blocks of 300
-        {2, 2688, 448, 2},     // done
-        {3, 1344, 0, 0},       // a block that brought nothing predicts nothing
-        {6, 2700, 460, 6},     // more than the image does not count backwards
+        {0, 0, 0, 0},       // nothing known before the first block
+        {1, 448, 448, 6},   // 448-byte blocks: six in all
+        {1, 300, 300, 9},   // a short block: 2,388 bytes left in blocks of 300
+        {2, 2688, 448, 2},  // done
+        {3, 1344, 0, 0},    // a block that brought nothing predicts nothing
+        {6, 2700, 460, 6},  // more than the image does not count backwards
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExpectedUploadBlocks(c.blocksDone, c.bytesDone, 2688, c.lastBlock), c.expected)
@@ -53,9 +53,11 @@ TEST(TransferReportTest, FirstMismatchIsTheFirstDifferingRecordWithinTheBytesSen
     ASSERT_TRUE(mismatch);
     EXPECT_EQ(mismatch->slot, 1);
     EXPECT_EQ(mismatch->field, RecordMismatch::Field::SetLevel);
+    back[1] = sent[1];
+    ASSERT_TRUE(FirstMismatch(sent, back, 48));
+    EXPECT_EQ(FirstMismatch(sent, back, 48)->slot, 5);
     EXPECT_EQ(FirstMismatch(sent, back, 48)->field, RecordMismatch::Field::Address);
     // Bytes beyond what was sent are the Device's own business.
-    back[1] = sent[1];
     EXPECT_FALSE(FirstMismatch(sent, back, 40));
 }
 
