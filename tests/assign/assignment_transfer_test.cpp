@@ -760,3 +760,23 @@ TEST_F(AssignTransferTest, CancelledDownloadSaysWhatTheDeviceMayHold) {
         EXPECT_FALSE(W().IsSynced());
     }
 }
+
+// An upload started straight after a Cancel is not fed by the cancelled one's late reply.
+TEST_F(AssignTransferTest, LateReplyOfCancelledUploadDoesNotFeedTheNextOne) {
+    const DeviceTable before = DeviceWithUsed(100);
+    DeviceTable now = DeviceWithUsed(100);
+    for (AssignmentRecord& record : now) record.Set_Level = 640;
+    W().btnUploadClick();
+    ServeBlock(0, before);
+    W().pnlTransfer->btnCancelTransfer->click();
+    W().btnUploadClick();
+    ASSERT_EQ(Link().Requests().size(), 3u);
+    EXPECT_EQ(U16(Link().Requests()[2].payload, 0), 0);
+
+    ServeBlock(1, before);  // the cancelled upload's second block, late
+    EXPECT_EQ(Link().Requests().size(), 3u);
+    EXPECT_EQ(StripText(), "Upload: block 0 (0 of 2,688 bytes)");
+    ServeUpload(now);
+    EXPECT_EQ(std::memcmp(T().records.data(), now.data(), kAssignmentImageSize), 0);
+    EXPECT_TRUE(W().IsSynced());
+}
