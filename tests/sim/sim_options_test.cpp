@@ -126,6 +126,8 @@ TEST(SimOptionsTest, HelpWinsOverEverythingElse) {
               ParsedOptions::Outcome::Help);
     EXPECT_NE(sim::SimUsage().find("--drop-code CODE"), std::string::npos);
     EXPECT_NE(sim::SimUsage().find("--pcap FILE"), std::string::npos);
+    EXPECT_NE(sim::SimUsage().find("--stop-after N"), std::string::npos);
+    EXPECT_NE(sim::SimUsage().find("--corrupt-write-byte N"), std::string::npos);
 }
 
 TEST(SimOptionsTest, DevicesOfASiteDifferInAddressNodeLocationSeedAndStateFile) {
