@@ -7,6 +7,7 @@
 // every byte sent comes back the same. The strip under the buttons shows the progress and
 // cancels.
 #include <QCheckBox>
+#include <cstring>
 
 #include "app/device_reply_messages.h"
 #include "assign/Zavassignform.h"
@@ -177,7 +178,10 @@ void TfrmZavAssign::OnVerifyReply(const DeviceReply& reply) {
     } else if (const auto mismatch = FirstMismatch(downloadSent_, uploadStaging_, downloadTotal_)) {
         message = QString::fromStdString(MismatchText(*mismatch, downloadCount_));
     } else {
-        SetSynced(true);
+        // A grid edit made while the blocks went out is not on the Device.
+        SetSynced(Table.count == downloadCount_ &&
+                  std::memcmp(Table.Image(), downloadSent_.data(),
+                              static_cast<std::size_t>(downloadTotal_)) == 0);
         return EndTransfer(MessageKind::Information,
                            QStringLiteral("Table successfully downloaded\nDownload verified"));
     }

@@ -780,3 +780,16 @@ TEST_F(AssignTransferTest, LateReplyOfCancelledUploadDoesNotFeedTheNextOne) {
     EXPECT_EQ(std::memcmp(T().records.data(), now.data(), kAssignmentImageSize), 0);
     EXPECT_TRUE(W().IsSynced());
 }
+
+// What was typed into the grid during the transfer is not on the Device: verified, not synced.
+TEST_F(AssignTransferTest, EditDuringDownloadIsNotSyncedAfterIt) {
+    Load({{8, 1, 1000}, {8, 2, 1001}});
+    W().btnDownloadClick();
+    AcknowledgeDownload();
+    Type(4, 2, "2002");  // while the table is read back
+    ServeUpload(written_);
+    ExpectOneMessage(MessageKind::Information, "Table successfully downloaded\nDownload verified");
+    EXPECT_EQ(written_[1].ZAV_Address, 1001u);
+    EXPECT_EQ(T().records[1].ZAV_Address, 2002u);
+    EXPECT_FALSE(W().IsSynced());
+}
