@@ -178,7 +178,7 @@ void TfrmZavAssign::OnVerifyReply(const DeviceReply& reply) {
     } else if (const auto mismatch = FirstMismatch(downloadSent_, uploadStaging_, downloadTotal_)) {
         message = QString::fromStdString(MismatchText(*mismatch, downloadCount_));
     } else {
-        // A grid edit made while the blocks went out is not on the Device.
+        // A grid edit made during the transfer is not on the Device.
         SetSynced(Table.count == downloadCount_ &&
                   std::memcmp(Table.Image(), downloadSent_.data(),
                               static_cast<std::size_t>(downloadTotal_)) == 0);
