@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "assign/assignment_grid.h"
+#include "assign/transfer_progress.h"
 #include "core/assign/assignment_checks.h"
 #include "core/assign/assignment_listing.h"
 #include "protocol/device_request.h"
@@ -143,6 +144,9 @@ void TfrmZavAssign::BuildLayout() {
     lblSynced = MakeCentredLabel(pnlZavAssign, QStringLiteral("not synced"), {136, 108, 72, 14});
     btnZavClose = MakeButton(pnlZavAssign, "Close", {224, 96, 57, 24}, "Close this form");
 
+    pnlTransfer = new TransferProgress(this);
+    layout->addWidget(pnlTransfer);
+
     grid_ = new AssignmentGrid(this);
     sgModuleList = grid_;
     grid_->setColumnCount(kColumnCount);
@@ -213,6 +217,8 @@ void TfrmZavAssign::ConnectHandlers() {
         if (btnSaveFile->isEnabled()) btnSaveFileClick();
     });
     connect(mmClose, &QAction::triggered, this, [this] { btnZavCloseClick(); });
+    connect(pnlTransfer->btnCancelTransfer, &QPushButton::clicked, this,
+            [this] { btnCancelTransferClick(); });
     connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling_) sgModuleListSetEditText(item->column(), item->row() + 1);
     });

@@ -28,6 +28,7 @@ class QLabel;
 class QMenuBar;
 class QPushButton;
 class QTableWidget;
+class TransferProgress;
 
 class TfrmZavAssign : public QWidget, public AssignmentAccess {
     Q_OBJECT
@@ -90,6 +91,9 @@ public:
     std::uint16_t RequestUploadBlock();
     std::uint16_t RequestDownloadBlock();
     bool TransferRunning() const { return transfer_ != Transfer::None; }
+    // Stops the running transfer: an upload leaves the table as it was; a download stops
+    // sending, and the table is no longer synced. A late reply is ignored.
+    void btnCancelTransferClick();
 
     // ---- XML file ----
     void btnLoadFileClick();
@@ -117,13 +121,15 @@ public:
     QLabel* lblSynced = nullptr;
     QPushButton* btnZavClose = nullptr;
     QTableWidget* sgModuleList = nullptr;
+    TransferProgress* pnlTransfer = nullptr;  // progress and Cancel, shown during a transfer
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class Transfer { None, Upload, Download };
+    // Verify: a finished download reading the table back.
+    enum class Transfer { None, Upload, Download, Verify };
 
     void FormCreate();
     void BuildLayout();
@@ -136,6 +142,12 @@ private:
     void OnUploadReply(const DeviceReply& reply);
     void OnDownloadReply(const DeviceReply& reply);
     void FinishUpload();
+    void FailUpload(MessageKind kind, const QString& cause);
+    std::uint16_t RequestVerifyBlock();
+    void OnVerifyReply(const DeviceReply& reply);
+    void EndTransfer(MessageKind kind, const QString& message);
+    void ReportUploadProgress(const char* operation, int bytesTotal);
+    void ReportDownloadProgress();
     bool LoadAssignmentFile(const QString& path);
     // Check, dialog and save; true when the table was saved.
     bool SaveToChosenFile();
@@ -169,4 +181,12 @@ private:
     Transfer transfer_ = Transfer::None;
     UploadState upload_;
     DownloadState download_;
+    // An upload lands here and replaces the table only when its last block came.
+    AssignmentRecords uploadStaging_{};
+    // What a download sends, taken when it starts, and compared with the read-back.
+    AssignmentRecords downloadSent_{};
+    int downloadTotal_ = 0;
+    int downloadCount_ = 0;  // the records shown when the download started
+    int blocksDone_ = 0;
+    int lastBlockBytes_ = 0;
 };

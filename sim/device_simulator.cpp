@@ -68,6 +68,12 @@ void DeviceSimulator::Serve(std::span<const std::uint8_t> datagram, ServeOutcome
         return;
     }
     outcome.kind = ServeOutcome::Kind::Served;
+    if (faults_.Silent()) {
+        outcome.dropped = outcome.replyWanted;
+        outcome.note = "silent after --stop-after";
+        return;
+    }
+    if (outcome.replyWanted) faults_.CountAnswered();
 
     tests_.Advance(clock_.MonotonicMs(), DeviceSeconds());
     payload_.clear();
@@ -123,8 +129,11 @@ DeviceSimulator::Answer DeviceSimulator::Dispatch(std::uint16_t target, std::uin
         case kTargetAssignments:
             if (code == kCodeReadBlock)
                 return ReadTable(state_.assignments, kAssignmentRecordSize, payload);
-            if (code == kCodeWriteBlock)
-                return {WriteBlock(state_.assignments, payload), false, {}, {}};
+            if (code == kCodeWriteBlock) {
+                const std::uint8_t written = WriteBlock(state_.assignments, payload);
+                if (written == status::kOk) faults_.CorruptWrite(state_.assignments, payload);
+                return {written, false, {}, {}};
+            }
             break;
         case kTargetSchedules:
             if (code == kCodeReadBlock)

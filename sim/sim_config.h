@@ -50,6 +50,8 @@ struct SimConfig {
     std::set<std::uint16_t> dropCodes;
     int delayMs = 0;
     std::map<std::uint16_t, std::uint8_t> errorStatus;  // command code -> forced status
+    int stopAfter = -1;         // requests answered before the Device falls silent; -1: never
+    int corruptWriteByte = -1;  // assignment table byte spoilt by every write covering it; -1: none
 
     bool verbose = false;
 };

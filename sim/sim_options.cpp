@@ -41,11 +41,12 @@ std::optional<double> ParseDecimal(std::string_view text, double min, double max
 
 bool IsValueOption(const std::string& option) {
     static const char* const kOptions[] = {
-        "--address",     "--port",     "--node-id",      "--name",        "--class",
-        "--description", "--location", "--units",        "--unset",       "--faulty",
-        "--faulty-zav",  "--seed",     "--test-seconds", "--max-records", "--max-block",
-        "--state",       "--drop",     "--drop-code",    "--delay-ms",    "--error",
-        "--pcap",        "--devices"};
+        "--address",      "--port",        "--node-id",    "--name",
+        "--class",        "--description", "--location",   "--units",
+        "--unset",        "--faulty",      "--faulty-zav", "--seed",
+        "--test-seconds", "--max-records", "--max-block",  "--state",
+        "--drop",         "--drop-code",   "--delay-ms",   "--error",
+        "--pcap",         "--devices",     "--stop-after", "--corrupt-write-byte"};
     for (const char* known : kOptions)
         if (option == known) return true;
     return false;
@@ -165,6 +166,11 @@ struct Parser {
         if (option == "--delay-ms")
             return Unsigned(option, value, 60000, config.delayMs, "0..60000");
         if (option == "--error") return ErrorRule(option, value);
+        if (option == "--stop-after")
+            return Unsigned(option, value, 1000000000, config.stopAfter, "0..1000000000");
+        if (option == "--corrupt-write-byte")
+            return Unsigned(option, value, kAssignmentTableBytes - 1, config.corruptWriteByte,
+                            "a byte of the assignment table 0..2687");
         if (option == "--devices") {
             if (!Unsigned(option, value, kMaxSiteDevices, config.devices, "1..256")) return false;
             return config.devices >= 1 || Fail(option, value, "1..256");
@@ -268,6 +274,10 @@ Fault injection:
   --drop-code CODE     drop every reply to this command code (repeatable)
   --delay-ms N         send every reply N ms late (the socket keeps serving)
   --error CODE=STATUS  answer this command code with STATUS and no payload (repeatable)
+  --stop-after N       answer N requests, then neither act nor answer (the socket stays open)
+  --corrupt-write-byte N
+                       store byte N (0..2687) of the assignment table inverted whenever an
+                       acknowledged table write covers it, so that a read-back differs
 
 Other:
   --pcap FILE          write every datagram received and sent to FILE as a pcap capture

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/assign/assignment_table.h"
@@ -27,6 +28,9 @@ struct DownloadState {
     std::uint8_t block[kDownloadBlockSize] = {};
 };
 
+// The 336 records as they travel: an upload's staging image, a download's snapshot.
+using AssignmentRecords = std::array<AssignmentRecord, kAssignmentSlots>;
+
 // The first request asks for the whole image.
 void BeginUpload(UploadState& state);
 std::array<std::uint8_t, 4> UploadRequestPayload(const UploadState& state);
@@ -35,12 +39,16 @@ std::array<std::uint8_t, 4> UploadRequestPayload(const UploadState& state);
 // advances the state. Returns whether more data follows, or nothing when the payload is too short
 // to hold offset and count. A reply carrying less than it announces asks for the rest; bytes
 // beyond the image are dropped.
+std::optional<bool> StoreUploadBlock(AssignmentRecords& image, UploadState& state,
+                                     const std::uint8_t* payload, int payloadLength,
+                                     bool moreFollows);
 std::optional<bool> StoreUploadBlock(AssignmentTable& table, UploadState& state,
                                      const std::uint8_t* payload, int payloadLength,
                                      bool moreFollows);
 
 // The count after an upload: with showAll up to the last used slot (gaps kept), otherwise up to
 // the first unused slot.
+int UploadedRecordCount(const AssignmentRecords& records, bool showAll);
 int UploadedRecordCount(const AssignmentTable& table, bool showAll);
 
 // Bytes a download sends: every slot with showAll; otherwise the shown records and the empty
@@ -48,4 +56,8 @@ int UploadedRecordCount(const AssignmentTable& table, bool showAll);
 int DownloadTotalBytes(int count, bool showAll);
 // Fills the next block from the image; false when everything has been sent.
 bool NextDownloadBlock(const AssignmentTable& table, DownloadState& state, bool showAll);
+// The same from a snapshot taken when the download started, totalBytes of it going out.
+bool NextDownloadBlock(const AssignmentRecords& image, int totalBytes, DownloadState& state);
+// Blocks a download of totalBytes takes.
+int DownloadBlockCount(int totalBytes);
 std::vector<std::uint8_t> DownloadRequestPayload(const DownloadState& state);

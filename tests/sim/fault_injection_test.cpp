@@ -97,5 +97,84 @@ TEST_F(FaultInjectionTest, DelayIsHandedToTheSocketWithTheReply) {
     EXPECT_NE(sim::DescribeOutcome(outcome).find("delayed 1500 ms"), std::string::npos);
 }
 
+TEST_F(FaultInjectionTest, StopAfterAnswersThatManyRequestsThenNeitherActsNorAnswers) {
+    config.stopAfter = 2;
+    // A one-record write of address `address`, branch 1, point id 8 into slot 0.
+    const auto write = [](std::uint8_t address) {
+        Bytes payload = Words({0, 8});
+        payload.insert(payload.end(), {address, 0, 0, 1, 8, 0, 0, 0});
+        return payload;
+    };
+
+    EXPECT_EQ(Ask(0, 0x0010, Words({0})).status, 0);
+    // A message wants no reply: carried out, not counted.
+    Serve({kTargetAssignments, 0x0C01, write(7), wire::Type::Message});
+    EXPECT_EQ(Device().State().assignments[0], 7);
+    EXPECT_EQ(Ask(kTargetAssignments, 0x0C00, Words({0, 8})).Word(4), 7);
+
+    for (const RequestFields& late : {RequestFields{kTargetAssignments, 0x0C01, write(9)},
+                                      RequestFields{0, 0x0010, Words({0})}}) {
+        const sim::ServeOutcome outcome = Serve(late);
+        EXPECT_EQ(outcome.kind, sim::ServeOutcome::Kind::Served);
+        EXPECT_TRUE(outcome.dropped);
+        EXPECT_TRUE(outcome.reply.empty());
+    }
+    Serve({kTargetAssignments, 0x0C01, write(11), wire::Type::Message});
+    EXPECT_EQ(Device().State().assignments[0], 7);  // nothing carried out after the second answer
+}
+
+TEST_F(FaultInjectionTest, StopAfterZeroIsSilentFromTheStart) {
+    config.stopAfter = 0;
+    EXPECT_TRUE(Serve({0, 0x0010, Words({0})}).reply.empty());
+}
+
+TEST_F(FaultInjectionTest, CorruptWriteByteSpoilsOnlyWritesCoveringIt) {
+    const struct {
+        const char* name;
+        int corruptByte;
+        std::uint16_t offset;
+        std::uint16_t count;
+        bool spoilt;
+    } cases[] = {
+        {"first byte of the block", 8, 8, 16, true},
+        {"last byte of the block", 23, 8, 16, true},
+        {"just before the block", 7, 8, 16, false},
+        {"just after the block", 24, 8, 16, false},
+        {"last byte of the table", 2687, 2680, 8, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.corruptWriteByte = c.corruptByte;
+        sim::DeviceSimulator device(config, sim::DeviceState{}, clock);
+        Bytes write = Words({c.offset, c.count});
+        for (int i = 0; i < c.count; ++i) write.push_back(static_cast<std::uint8_t>(0x40 + i));
+        const auto reply =
+            DecodeReply(device.Serve(EncodeRequest({kTargetAssignments, 0x0C01, write})).reply);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 0);  // the write itself is acknowledged
+
+        sim::AssignmentImage expected = sim::DeviceState{}.assignments;
+        std::copy(write.begin() + 4, write.end(), expected.begin() + c.offset);
+        if (c.spoilt) expected[c.corruptByte] = static_cast<std::uint8_t>(~expected[c.corruptByte]);
+        EXPECT_EQ(device.State().assignments, expected);
+    }
+}
+
+TEST_F(FaultInjectionTest, CorruptWriteByteLeavesTheSchedulesAndRefusedWritesAlone) {
+    config.corruptWriteByte = 8;
+    const sim::DeviceState before = Device().State();
+    Bytes write = Words({0, 16});
+    write.resize(4 + 16, 0x5A);
+    EXPECT_EQ(Ask(kTargetSchedules, 0x0C01, write).status, 0);
+    Bytes expected = Bytes(before.schedules.begin(), before.schedules.end());
+    std::fill_n(expected.begin(), 16, 0x5A);
+    EXPECT_EQ(Bytes(Device().State().schedules.begin(), Device().State().schedules.end()),
+              expected);
+
+    write.pop_back();  // one byte short of its count: refused, nothing stored or spoilt
+    EXPECT_NE(Ask(kTargetAssignments, 0x0C01, write).status, 0);
+    EXPECT_EQ(Device().State().assignments, before.assignments);
+}
+
 }  // namespace
 }  // namespace simtest

@@ -23,6 +23,8 @@ TEST(SimOptionsTest, DefaultsWithoutArguments) {
     EXPECT_EQ(parsed.config.nodeId, 0x0101);
     EXPECT_EQ(parsed.config.testMs, 3000);
     EXPECT_EQ(parsed.config.maxRecords, 31);
+    EXPECT_EQ(parsed.config.stopAfter, -1);  // never falls silent
+    EXPECT_EQ(parsed.config.corruptWriteByte, -1);
 }
 
 TEST(SimOptionsTest, AcceptedValues) {
@@ -62,6 +64,10 @@ TEST(SimOptionsTest, AcceptedValues) {
          }},
         {{"--pcap=/tmp/sim.pcap"},
          [](const SimConfig& c) { return c.pcapFile == "/tmp/sim.pcap"; }},
+        {{"--stop-after", "0"}, [](const SimConfig& c) { return c.stopAfter == 0; }},
+        {{"--stop-after=12", "--corrupt-write-byte", "0xA7F"},
+         [](const SimConfig& c) { return c.stopAfter == 12 && c.corruptWriteByte == 2687; }},
+        {{"--corrupt-write-byte", "0"}, [](const SimConfig& c) { return c.corruptWriteByte == 0; }},
     };
     for (const auto& c : cases) {
         const ParsedOptions parsed = ParseSimOptions(c.args);
@@ -99,6 +105,10 @@ TEST(SimOptionsTest, RejectedArgumentsNameTheProblem) {
         {{"--frobnicate", "1"}, "unknown option --frobnicate"},
         {{"stray"}, "unexpected argument 'stray'"},
         {{"--devices", "0"}, "for --devices"},
+        {{"--stop-after", "-1"}, "for --stop-after"},
+        {{"--stop-after", "1000000001"}, "for --stop-after"},
+        {{"--corrupt-write-byte", "2688"}, "invalid value '2688' for --corrupt-write-byte"},
+        {{"--corrupt-write-byte"}, "--corrupt-write-byte needs a value"},
         {{"--devices", "257"}, "for --devices"},
         {{"--address", "10.0.0.250", "--devices", "7"},
          "--devices 7 from 10.0.0.250 runs past 10.0.0.255"},
@@ -116,6 +126,8 @@ TEST(SimOptionsTest, HelpWinsOverEverythingElse) {
               ParsedOptions::Outcome::Help);
     EXPECT_NE(sim::SimUsage().find("--drop-code CODE"), std::string::npos);
     EXPECT_NE(sim::SimUsage().find("--pcap FILE"), std::string::npos);
+    EXPECT_NE(sim::SimUsage().find("--stop-after N"), std::string::npos);
+    EXPECT_NE(sim::SimUsage().find("--corrupt-write-byte N"), std::string::npos);
 }
 
 TEST(SimOptionsTest, DevicesOfASiteDifferInAddressNodeLocationSeedAndStateFile) {
