@@ -5,9 +5,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "app/Zavtestviewerform.h"
 #include "app/device_reply_messages.h"
+#include "app/status_bar.h"
 #include "app/user_messages.h"
 #include "core/results/device_requests.h"
 #include "core/results/results_report.h"
@@ -42,10 +46,12 @@ std::uint16_t TfrmMain::RequestResults() {
     const std::uint16_t transaction =
         SendAndAwait(DeviceAddress, kReadResults, session_.Filter(), this, handler);
     session_.SetLastTransaction(transaction);
+    if (transaction != kNotSent) status_->RequestSent(LinkRequest::Results);
     return transaction;
 }
 
 void TfrmMain::TestResultsReply(const DeviceReply& reply) {
+    NoteReplyOutcome(LinkRequest::Results, reply);
     // Failures of a timer-driven request (Pending) are not shown; its bookkeeping absorbs
     // them.
     if (const auto failure = ReplyFailureOf(reply)) {
@@ -70,6 +76,7 @@ void TfrmMain::TestResultsReply(const DeviceReply& reply) {
                 static_cast<std::uint16_t>(session_.StartIndex() + out.recordsPrinted));
             if (RequestResults() != 0) return;  // the next page's reply carries on
         }
+        StampResultsRead();
 
         if (session_.Logging() && lblTestActive->isHidden() &&
             session_.ModeLogs(session_.SetFaults()))
@@ -95,4 +102,54 @@ void TfrmMain::btnFlushResultsClick() {
         return;
     }
     ResetStatistics();
+}
+
+namespace {
+
+// Marks the block of the "Results read at" line, so that the log never gets it.
+constexpr int kReadAtBlock = 0x5EAD;
+
+// A block's text as QTextDocument::toPlainText gives it.
+QString PlainBlockText(const QTextBlock& block) {
+    QString text = block.text();
+    for (QChar& c : text) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char('\n');
+        else if (c == QChar::Nbsp)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+}  // namespace
+
+void TfrmMain::StampResultsRead() {
+    // One age per box: a line left by an earlier read (above an "Incomplete Response Header"
+    // appended to the old report, say) goes.
+    QTextDocument* document = mmoResults->document();
+    for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous()) {
+        if (block.userState() != kReadAtBlock) continue;
+        const bool first = block.blockNumber() == 0;
+        QTextCursor cursor(block);
+        cursor.select(QTextCursor::BlockUnderCursor);  // with the break before it, if any
+        cursor.removeSelectedText();
+        if (first) cursor.deleteChar();   // the first block has none: the break after it goes
+        cursor.block().setUserState(-1);  // what is left there is no longer the line
+        break;
+    }
+    mmoResults->appendPlainText(QStringLiteral("Results read at ") + status_->NowText());
+    document->lastBlock().setUserState(kReadAtBlock);
+}
+
+QString TfrmMain::ReportText() const {
+    const QTextDocument* document = mmoResults->document();
+    QStringList lines;
+    bool stamped = false;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.userState() == kReadAtBlock)
+            stamped = true;
+        else
+            lines << PlainBlockText(block);
+    }
+    return stamped ? lines.join(QLatin1Char('\n')) : mmoResults->toPlainText();
 }
