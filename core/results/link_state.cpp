@@ -33,8 +33,8 @@ void LinkState::Unanswered(LinkRequest request, LinkInstant at) {
 
 std::string LinkState::Text(std::string_view address) const {
     if (Silent())
-        return "No reply from " + std::string(address) + " since " +
-               FormatTimeOfDay(silentSince_) + " (" + std::to_string(missedInRow_) + " missed)";
+        return "No reply from " + std::string(address) + " since " + FormatTimeOfDay(silentSince_) +
+               " (" + std::to_string(missedInRow_) + " missed)";
     if (!lastReply_) return {};
     std::string text = "Last reply " + FormatTimeOfDay(*lastReply_);
     if (roundTrip_) text += ", round trip " + std::to_string(roundTrip_->count()) + " ms";

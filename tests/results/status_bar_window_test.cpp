@@ -9,12 +9,18 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <functional>
+#include <ostream>
 
 #include "app/status_bar.h"
 #include "core/results/result_log.h"
 #include "results/timings.h"
 #include "tests/app/ping_payload.h"
 #include "tests/results/results_window.h"
+
+// Readable failures for the texts compared here.
+static void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -181,6 +187,7 @@ TEST_F(StatusBarWindow, UnansweredPingAndQaReadTurnTheLinkRed) {
 }
 
 TEST_F(StatusBarWindow, PingNamesTheDeviceUntilTheAddressChanges) {
+    SetTime(7, 0, 0);
     window->btnPingClick();
     SetTime(7, 0, 0, 40);
     Reply(PingPayload().Text(0x0002, "ZAV-17").Text(0x0822, "Hall B").Bytes());
@@ -245,7 +252,7 @@ TEST_F(StatusBarWindow, LogWriteFailureWarnsOncePerRunAndTheBarFollows) {
     ASSERT_TRUE(dir.isValid());
     const QString blocker = dir.filePath("logs");
     const QString path = blocker + "/results.txt";
-    QFile(blocker).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile(blocker).open(QIODevice::WriteOnly));
     messages.QueueFileName(path);
     window->mmFileOpenLogClick();
     window->mmFileLogAll->trigger();
@@ -275,11 +282,12 @@ TEST_F(StatusBarWindow, LogWriteFailureWarnsOncePerRunAndTheBarFollows) {
     EXPECT_EQ(label->text(), "Logging to results.txt");
     EXPECT_FALSE(IsRed(label));
     EXPECT_EQ(window->Status().Log().BlocksWritten(), 1);
-    EXPECT_EQ(ReadAll(path), QByteArray::fromStdString(LogBlock(window->ReportText().toStdString())));
+    EXPECT_EQ(ReadAll(path),
+              QByteArray::fromStdString(LogBlock(window->ReportText().toStdString())));
 
     // A new run of failures warns again, once.
     ASSERT_TRUE(QDir(blocker).removeRecursively());
-    QFile(blocker).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile(blocker).open(QIODevice::WriteOnly));
     SetTime(12, 0, 0);
     for (int i = 0; i < 2; ++i) {
         window->btnTestResultsClick();
