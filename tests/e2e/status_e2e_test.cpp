@@ -115,8 +115,7 @@ TEST_F(StatusEndToEnd, LogThatCannotBeWrittenMidRunWarnsOnceAndTheBarSaysSo) {
     for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(GetResults());
     ASSERT_EQ(messages_.Shown().size(), 1u);
     EXPECT_EQ(messages_.Shown()[0].text, "Could not write the result log \"" +
-                                             QDir::toNativeSeparators(path) +
-                                             "\": Is a directory");
+                                             QDir::toNativeSeparators(path) + "\": Is a directory");
     EXPECT_TRUE(QRegularExpression("^Log write failed since \\d\\d:\\d\\d:\\d\\d$")
                     .match(label->text())
                     .hasMatch())
