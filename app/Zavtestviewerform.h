@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "app/device_context.h"
+#include "core/results/link_state.h"
 
 #include "protocol/device_protocol.h"
 #include "protocol/device_request.h"
@@ -46,6 +47,7 @@ class QKeyEvent;
 class QMouseEvent;
 
 class AssignmentAccess;
+class ConsoleStatusBar;
 
 class TfrmMain : public QMainWindow, public DeviceContext, private ResultsSessionView {
     Q_OBJECT
@@ -216,6 +218,15 @@ public:
     ReplyCallback QAStartTestHandler();
     ReplyCallback QAResultsHandler();
 
+    // ---- status bar ----
+    ConsoleStatusBar& Status() const { return *status_; }
+    // A reply (or none) to a tracked request: whether the Device still answers.
+    void NoteReplyOutcome(LinkRequest request, const DeviceReply& reply);
+    // Ends the report in the box with the line "Results read at HH:MM:SS" (the one such line).
+    void StampResultsRead();
+    // The box's text without that line: what the log is given.
+    QString ReportText() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -245,4 +256,5 @@ private:
     std::function<void()> addressChanged_;
     QaRun qa_;
     ResultsSession session_{*this};
+    ConsoleStatusBar* status_ = nullptr;  // owned by the window's QStatusBar
 };

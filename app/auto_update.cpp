@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app/Zavtestviewerform.h"
+#include "app/status_bar.h"
 #include "app/window_helpers.h"
 
 void TfrmMain::cbxAutoUpdateClick() {
@@ -73,6 +74,11 @@ void TfrmMain::ShowCountdown(int n) {
     lblQATest->setPalette(palette);
     lblQATest->setText(text);
     lblQATest->setVisible(tmrUpdate->isActive());
+    // Every change of a run's countdown comes here, the run's start and stop included.
+    if (qa_.Active())
+        status_->ShowQaProgress(qa_.Cycle(), qa_.Cycles(), tmrUpdate->isActive() ? n : -1);
+    else
+        status_->HideQaProgress();
 }
 
 void TfrmMain::ShowDebugCounters() {

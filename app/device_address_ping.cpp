@@ -7,6 +7,7 @@
 #include "app/device_reply_messages.h"
 #include "app/ip_address.h"
 #include "app/ping_report.h"
+#include "app/status_bar.h"
 #include "app/user_messages.h"
 #include "protocol/device_request.h"
 
@@ -22,12 +23,20 @@ void TfrmMain::edIpAddrExit() {
     const DeviceAddr address = ParseIpAddress(edIpAddr->displayText());
     if (address != DeviceAddress) {
         DeviceAddress = address;
+        status_->DeviceChanged(FormatIpAddress(DeviceAddress));
         if (addressChanged_) addressChanged_();
         DeviceLocation.clear();
         UpdateCaption(DeviceLocation);
     }
     edIpAddr->setText(FormatIpAddress(DeviceAddress));
     edIpAddr->setModified(false);
+}
+
+void TfrmMain::NoteReplyOutcome(LinkRequest request, const DeviceReply& reply) {
+    if (reply.outcome == ReplyOutcome::NoReply)
+        status_->RequestUnanswered(request);
+    else
+        status_->RequestAnswered(request);
 }
 
 bool TfrmMain::edIpAddrKeyPress(int key) {
@@ -60,10 +69,12 @@ void TfrmMain::btnPingClick() {
                       100, 50);
         return;
     }
+    status_->RequestSent(LinkRequest::Ping);
     btnPing->setEnabled(false);
 }
 
 void TfrmMain::PingReply(const DeviceReply& reply) {
+    NoteReplyOutcome(LinkRequest::Ping, reply);
     if (const auto failure = ReplyFailureOf(reply)) {
         ShowMessageAt(this, failure->kind, failure->text, kButtonOk, 100, 50);
     } else {
@@ -73,6 +84,8 @@ void TfrmMain::PingReply(const DeviceReply& reply) {
             DeviceLocation = *report.location;
             UpdateCaption(DeviceLocation);
         }
+        status_->DeviceIdentified(report.name.value_or(QString()),
+                                  report.location.value_or(QString()));
         ShowMessageAt(this, MessageKind::Information, report.text, kButtonOk, 170, 100);
     }
     btnPing->setEnabled(true);

@@ -23,6 +23,7 @@
 #include "app/Zavtestviewerform.h"
 #include "app/flow_layout.h"
 #include "app/horizontal_scroll_area.h"
+#include "app/status_bar.h"
 #include "results/timings.h"
 #include "monitor/traffic_monitor_window.h"
 
@@ -285,6 +286,9 @@ void TfrmMain::BuildLayout() {
 
     tmrUpdate = new QTimer(this);
     tmrUpdate->setInterval(kUpdateTickMs);
+
+    // Below the page: the Device, the link, the log and a QA run's progress.
+    status_ = new ConsoleStatusBar(statusBar());
 
     // A release on these counts as a release on the window (its form background).
     backgroundWidgets_ = {this, outer->viewport(), central, topRow, topStrip->viewport()};

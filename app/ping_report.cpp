@@ -10,6 +10,7 @@ PingReport BuildPingReport(std::uint16_t sourceNode, const std::uint8_t* payload
     PingReport report;
     report.text = QString::fromStdString(facts.report);
     if (facts.location) report.location = QString::fromStdString(*facts.location);
+    if (facts.name) report.name = QString::fromStdString(*facts.name);
     return report;
 }
 

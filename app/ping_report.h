@@ -17,6 +17,7 @@ std::array<std::uint8_t, kPingPayloadSize> PingRequestPayload();
 struct PingReport {
     QString text;                     // "Device <node> responded\n" and one line per entry
     std::optional<QString> location;  // the last Location entry, when the reply had one
+    std::optional<QString> name;      // the Name entry, when the reply had one
 };
 
 // Reads the reply payload: a 16-bit entry count, then entries of tag, optional size byte (size

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "app/Zavtestviewerform.h"
+#include "app/status_bar.h"
 #include "app/user_messages.h"
 #include "assign/assignment_access.h"
 #include "core/results/device_requests.h"
@@ -175,7 +176,9 @@ void QAResultsReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t ru
             session.SetStartIndex(static_cast<std::uint16_t>(startIndex + out.recordsPrinted));
             if (SendQAResultsRequest(window) != 0) return;  // the next page's reply carries on
         }
+        window.StampResultsRead();
         session.Stats().LastSerial = page.header.serialWord;
+        window.Qa().SetTestsRan(page.header.testsRan);
         if (window.Qa().Finished(page.header.testsRan)) {
             AppendEndLine(window.mmoResults, FormatQASummary(window.Qa().ModuleFaults()));
             window.StopQATest();
@@ -229,6 +232,7 @@ void TfrmMain::btnStartQATClick(QObject* sender) {
 
     const std::uint32_t run = qa_.Start();
     SetStartButton(*this, true);
+    status_->ShowQaProgress(qa_.Cycle(), qa_.Cycles(), -1);
     gbxTest->setEnabled(false);
     // The button is only enabled while automatic updates are off, so this only makes sure.
     cbxAutoUpdate->setChecked(false);
@@ -260,6 +264,7 @@ void TfrmMain::StopQATest() {
     ShowCountdown(-1);  // hidden together with the timer
     ShowDebugCounters();
     qa_.Stop();
+    status_->HideQaProgress();
     SetStartButton(*this, false);
 }
 
@@ -283,6 +288,7 @@ ReplyCallback TfrmMain::QAStartTestHandler() {
 
 ReplyCallback TfrmMain::QAResultsHandler() {
     return [this, run = qa_.RunNumber()](const DeviceReply& reply) {
+        NoteReplyOutcome(LinkRequest::Results, reply);
         QAResultsReply(*this, reply, run);
     };
 }

@@ -8,6 +8,7 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/device_reply_messages.h"
+#include "app/status_bar.h"
 #include "app/user_messages.h"
 #include "core/results/device_requests.h"
 #include "core/results/results_report.h"
@@ -42,10 +43,12 @@ std::uint16_t TfrmMain::RequestResults() {
     const std::uint16_t transaction =
         SendAndAwait(DeviceAddress, kReadResults, session_.Filter(), this, handler);
     session_.SetLastTransaction(transaction);
+    if (transaction != kNotSent) status_->RequestSent(LinkRequest::Results);
     return transaction;
 }
 
 void TfrmMain::TestResultsReply(const DeviceReply& reply) {
+    NoteReplyOutcome(LinkRequest::Results, reply);
     // Failures of a timer-driven request (Pending) are not shown; its bookkeeping absorbs
     // them.
     if (const auto failure = ReplyFailureOf(reply)) {
@@ -70,6 +73,7 @@ void TfrmMain::TestResultsReply(const DeviceReply& reply) {
                 static_cast<std::uint16_t>(session_.StartIndex() + out.recordsPrinted));
             if (RequestResults() != 0) return;  // the next page's reply carries on
         }
+        StampResultsRead();
 
         if (session_.Logging() && lblTestActive->isHidden() &&
             session_.ModeLogs(session_.SetFaults()))

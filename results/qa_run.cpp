@@ -3,6 +3,7 @@
 std::uint32_t QaRun::Start() {
     active_ = true;
     retries_ = 0;
+    cycle_ = 1;
     return ++runNumber_;
 }
 

@@ -25,6 +25,10 @@ public:
     int Cycles() const { return cycles_; }
     void SetCycles(int cycles) { cycles_ = cycles; }
     bool Finished(int testsRan) const { return testsRan >= cycles_; }
+    // The cycle under way, counted as the Device counts its tests: 1 at the start (its results
+    // were just reset), then one more than the tests it reported run.
+    int Cycle() const { return cycle_; }
+    void SetTestsRan(int testsRan) { cycle_ = testsRan + 1; }
 
     int RetryCount() const { return retries_; }
     void ResetRetries() { retries_ = 0; }
@@ -40,6 +44,7 @@ private:
     bool active_ = false;
     std::uint32_t runNumber_ = 0;
     int cycles_ = kDefaultQaCycles;
+    int cycle_ = 1;
     int retries_ = 0;
     int moduleFaults_ = 0;
 };

@@ -61,8 +61,8 @@ protected:
         unsetenv("KVRNET_DEVICE_PORT");
     }
 
-    // The results box, line by line.
-    QStringList Memo() const { return main_->mmoResults->toPlainText().split('\n'); }
+    // The report in the results box, line by line (without its "Results read at" line).
+    QStringList Memo() const { return main_->ReportText().split('\n'); }
 
     // Declared first, so it is installed before the windows exist and outlives them.
     ScriptedMessages messages_;

@@ -79,9 +79,9 @@ TEST_F(ResultLogWindow, OpenAskSaveDialogThenLogFaultyResultSets) {
     ReadResultSet({2, 2});  // no faults: not logged under "Log Faults Only"
     EXPECT_FALSE(QFile::exists(path));
     ReadResultSet({2, 3});
-    const QByteArray first = MemoBlock(window->mmoResults->toPlainText());
+    const QByteArray first = MemoBlock(window->ReportText());
     ReadResultSet({4});
-    const QByteArray second = MemoBlock(window->mmoResults->toPlainText());
+    const QByteArray second = MemoBlock(window->ReportText());
     EXPECT_EQ(ReadAll(path), first + second);
     EXPECT_TRUE(
         first.startsWith("Serial Number: 1, Tests Ran 1, Last at 1980/00/00  0:00:00\r\n\r\n"));
@@ -130,7 +130,7 @@ TEST_F(ResultLogWindow, OverwriteQuestionOnAnExistingFile) {
         EXPECT_EQ(ReadAll(path), c.contentAfterOpen);
 
         ReadResultSet({3});
-        const QByteArray block = MemoBlock(window->mmoResults->toPlainText());
+        const QByteArray block = MemoBlock(window->ReportText());
         const QByteArray kept = c.answer == kButtonYes ? QByteArray() : QByteArray("old\r\n");
         EXPECT_EQ(ReadAll(path), c.logging ? kept + block : kept);
         QFile::remove(path);
@@ -143,7 +143,7 @@ TEST_F(ResultLogWindow, LogModesExcludeEachOtherAndMayBothBeOff) {
     EXPECT_TRUE(window->mmFileLogAll->isChecked());
     EXPECT_FALSE(window->mmFileFaultsOnly->isChecked());
     ReadResultSet({2});  // Log All: a clean result set is written too
-    const QByteArray clean = MemoBlock(window->mmoResults->toPlainText());
+    const QByteArray clean = MemoBlock(window->ReportText());
     EXPECT_EQ(ReadAll(path), clean);
 
     window->mmFileFaultsOnly->trigger();
@@ -161,7 +161,7 @@ TEST_F(ResultLogWindow, FaultOnAnEarlierPageLogsTheWholeSet) {
     ReadResultSet({3, 2, 2, 2}, 1, 2);  // the fault is on the first of two pages
     const auto memo = MemoLines();
     ASSERT_EQ(memo.size(), 4u + 4u);
-    EXPECT_EQ(ReadAll(path), MemoBlock(window->mmoResults->toPlainText()));
+    EXPECT_EQ(ReadAll(path), MemoBlock(window->ReportText()));
 }
 
 TEST_F(ResultLogWindow, ResultsOfARunningTestAreNotLogged) {
@@ -171,15 +171,18 @@ TEST_F(ResultLogWindow, ResultsOfARunningTestAreNotLogged) {
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST_F(ResultLogWindow, UnopenableFileIsSkippedSilentlyAndLaterBlocksAreWritten) {
+TEST_F(ResultLogWindow, UnopenableFileIsSkippedWithOneWarningAndLaterBlocksAreWritten) {
     const QString later = dir.filePath("later/results.txt");
     OpenLog(later);
     ReadResultSet({3});
-    EXPECT_TRUE(messages.Shown().empty());
+    ReadResultSet({3});
+    ASSERT_EQ(messages.Shown().size(), 1u);  // once for the run of failures, not per block
+    EXPECT_EQ(messages.Shown()[0].text,
+              "Could not write the result log \"" + later + "\": No such file or directory");
     EXPECT_EQ(window->Session().LogFileName(), later);  // logging stays on
     ASSERT_TRUE(QDir(dir.path()).mkdir("later"));
     ReadResultSet({4});
-    EXPECT_EQ(ReadAll(later), MemoBlock(window->mmoResults->toPlainText()));
+    EXPECT_EQ(ReadAll(later), MemoBlock(window->ReportText()));
 }
 
 }  // namespace

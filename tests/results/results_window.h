@@ -46,9 +46,11 @@ public:
         return n;
     }
 
+    // The report in the box, line by line, without its "Results read at" line (the status bar
+    // tests check that line).
     std::vector<std::string> MemoLines() const {
         std::vector<std::string> lines;
-        const QString text = window->mmoResults->toPlainText();
+        const QString text = window->ReportText();
         if (text.isEmpty()) return lines;
         for (const QString& line : text.split(QLatin1Char('\n')))
             lines.push_back(line.toStdString());

@@ -42,6 +42,9 @@ public:
     // The UDP port from the readiness line (useful with "--port 0"); 0 before Start succeeded.
     std::uint16_t Port() const { return port_; }
 
+    // The running process's id (to stop and continue it by signal); -1 when it is not running.
+    pid_t Pid() const { return pid_; }
+
 private:
     void ReadOutput(int fd);
     bool Reap(int timeoutMs);
