@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app/Zavtestviewerform.h"
+#include "app/integer_field.h"
 #include "app/window_helpers.h"
 
 void TfrmMain::cbxAutoUpdateClick() {
@@ -28,7 +29,7 @@ void TfrmMain::cbxAutoUpdateClick() {
 
 void TfrmMain::edUpdatePeriodExit() {
     int period = session_.UpdatePeriod();
-    CommitIntegerField(edUpdatePeriod, period);
+    CommitIntegerInRange(this, edUpdatePeriod, period, UpdatePeriodRange());
     session_.SetUpdatePeriod(period);
 }
 

@@ -32,6 +32,9 @@ public:
         for (const Choice& choice : kChoices)
             if (request.buttons & choice.bit) buttons |= choice.button;
         box.setStandardButtons(buttons);
+        for (const Choice& choice : kChoices)
+            if (request.defaultButton == choice.bit && (request.buttons & choice.bit))
+                box.setDefaultButton(choice.button);
         if (request.placed) {
             box.adjustSize();
             box.move(request.topLeft);
@@ -84,11 +87,12 @@ UserMessages* SetMessages(UserMessages* messages) {
 }
 
 int ShowMessageAt(QWidget* window, MessageKind kind, const QString& text, int buttons, int left,
-                  int up) {
+                  int up, int defaultButton) {
     MessageRequest request;
     request.kind = kind;
     request.text = text;
     request.buttons = buttons;
+    request.defaultButton = defaultButton;
     request.owner = window;
     if (window) {
         const QRect frame = window->frameGeometry();

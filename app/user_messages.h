@@ -23,6 +23,7 @@ struct MessageRequest {
     MessageKind kind = MessageKind::Information;
     QString text;
     int buttons = kButtonOk;  // MessageButton bits
+    int defaultButton = 0;    // the MessageButton Enter and Space choose; 0: the platform's choice
     bool placed = false;      // false: the system chooses the position
     QPoint topLeft;           // screen position of the box's top-left corner when placed
     QWidget* owner = nullptr;
@@ -53,9 +54,10 @@ UserMessages& Messages();
 UserMessages* SetMessages(UserMessages* messages);
 
 // Shows a message placed with its top-left corner `left` pixels left of and `up` pixels above
-// the centre of `window` (centre = left + width / 2, top + height / 2).
+// the centre of `window` (centre = left + width / 2, top + height / 2). A question whose Yes
+// destroys something passes kButtonNo as `defaultButton`.
 int ShowMessageAt(QWidget* window, MessageKind kind, const QString& text, int buttons, int left,
-                  int up);
+                  int up, int defaultButton = 0);
 // Shows a message placed by the system.
 int ShowMessage(QWidget* owner, MessageKind kind, const QString& text, int buttons);
 // The standard box for an exception that no handler caught: error kind, OK, placed by the

@@ -743,7 +743,8 @@ TEST_F(QaRun, RequestsThatCannotBeSentEndTheRunAndSaySo) {
              t.Reply({});
          },
          [](QaRun& t) { t.NoReply(); },
-         "Device failed to respond to start test command. Test Terminated!"},
+         // The Device was not the one that failed: the retry never went out.
+         "Could not send the start test command. Test Terminated!"},
         {"next cycle's test",
          [](QaRun& t) {
              t.StartAndQueueFirstTest();
