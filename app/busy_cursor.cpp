@@ -6,6 +6,7 @@
 BusyCursor::BusyCursor(RequestOwner owner, QObject* parent, int delayMs)
     : QObject(parent), owner_(owner) {
     delay_.setSingleShot(true);
+    delay_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
     delay_.setInterval(delayMs);
     connect(&delay_, &QTimer::timeout, this, &BusyCursor::Show);
     SetAwaitObserver(&BusyCursor::Observe, this);

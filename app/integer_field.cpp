@@ -27,13 +27,13 @@ bool CommitIntegerInRange(QWidget* window, QLineEdit* edit, int& value, const In
     if (inRange) value = entered;
     edit->setText(QString::number(value));
     if (inRange) return true;
+    // One pass over the text, so that a typed "%5" stays as typed.
     ShowMessageAt(
         window, MessageKind::Warning,
         QStringLiteral("%1 \"%2\" is %3: %4. %1 stays %5.")
             .arg(range.name, typed,
                  ok ? QStringLiteral("out of range") : QStringLiteral("not a whole number"),
-                 range.hint)
-            .arg(value),
+                 range.hint, QString::number(value)),
         kButtonOk, 100, 50);
     return false;
 }

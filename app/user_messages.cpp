@@ -8,33 +8,20 @@
 
 namespace {
 
+struct Choice {
+    int bit;
+    QMessageBox::StandardButton button;
+};
+const Choice kChoices[] = {{kButtonOk, QMessageBox::Ok},
+                           {kButtonYes, QMessageBox::Yes},
+                           {kButtonNo, QMessageBox::No},
+                           {kButtonCancel, QMessageBox::Cancel}};
+
 class QtUserMessages final : public UserMessages {
 public:
     int ShowMessage(const MessageRequest& request) override {
         QMessageBox box(request.owner);
-        box.setWindowTitle(QApplication::applicationDisplayName());
-        box.setText(request.text);
-        switch (request.kind) {
-            case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
-            case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
-            case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
-            case MessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
-        }
-        struct Choice {
-            int bit;
-            QMessageBox::StandardButton button;
-        };
-        static const Choice kChoices[] = {{kButtonOk, QMessageBox::Ok},
-                                          {kButtonYes, QMessageBox::Yes},
-                                          {kButtonNo, QMessageBox::No},
-                                          {kButtonCancel, QMessageBox::Cancel}};
-        QMessageBox::StandardButtons buttons;
-        for (const Choice& choice : kChoices)
-            if (request.buttons & choice.bit) buttons |= choice.button;
-        box.setStandardButtons(buttons);
-        for (const Choice& choice : kChoices)
-            if (request.defaultButton == choice.bit && (request.buttons & choice.bit))
-                box.setDefaultButton(choice.button);
+        PrepareMessageBox(box, request);
         if (request.placed) {
             box.adjustSize();
             box.move(request.topLeft);
@@ -77,6 +64,24 @@ QtUserMessages& QtMessages() {
 UserMessages* current = nullptr;
 
 }  // namespace
+
+void PrepareMessageBox(QMessageBox& box, const MessageRequest& request) {
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(request.text);
+    switch (request.kind) {
+        case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
+        case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
+        case MessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (const Choice& choice : kChoices)
+        if (request.buttons & choice.bit) buttons |= choice.button;
+    box.setStandardButtons(buttons);
+    for (const Choice& choice : kChoices)
+        if (request.defaultButton == choice.bit && (request.buttons & choice.bit))
+            box.setDefaultButton(choice.button);
+}
 
 UserMessages& Messages() { return current ? *current : QtMessages(); }
 

@@ -48,6 +48,11 @@ public:
     virtual void Beep() = 0;
 };
 
+class QMessageBox;
+// Fills Qt's box for a request: text, icon, buttons and the default button (Qt's implementation
+// then places and runs it).
+void PrepareMessageBox(QMessageBox& box, const MessageRequest& request);
+
 // The implementation in use; Qt's unless a test installed its own. Never null.
 UserMessages& Messages();
 // Installs an implementation (nullptr restores Qt's); returns the previous one.

@@ -29,7 +29,7 @@ TEST_F(BusyCursorTest, ShownAfterTheDelayAndGoneWithTheLastReply) {
     EXPECT_TRUE(Window().busyCursor->Counting());
 
     ASSERT_TRUE(WaitUntil(CursorIsBusy, 3000));
-    EXPECT_GE(since.elapsed(), BusyCursor::kDelayMs - 10);  // timer slack
+    EXPECT_GE(since.elapsed(), BusyCursor::kDelayMs);
 
     // One reply in, one still awaited: still busy.
     Link().Reply(0, 0, {0, 0});

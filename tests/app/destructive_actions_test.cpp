@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "app/safe_focus.h"
 #include "tests/app/main_window_fixture.h"
@@ -131,15 +130,19 @@ TEST(SafeFocus, WithNoSafeControlLeftNothingIsChosen) {
     EXPECT_FALSE(MoveFocusToSafeControl(only));
 }
 
-// The Qt message box honours the default button: Enter chooses it.
-TEST(QtMessageBox, EnterChoosesTheDefaultButton) {
+// Qt's box honours the default button (the one Enter and Space press); without one it keeps
+// Qt's own choice.
+TEST(QtMessageBox, DefaultButtonIsTheOneAsked) {
     const struct {
         int buttons;
         int defaultButton;
+        QMessageBox::StandardButton expected;  // NoButton: none set by us
     } cases[] = {
-        {kButtonYes | kButtonNo, kButtonNo},
-        {kButtonYes | kButtonNo, kButtonYes},
-        {kButtonYes | kButtonNo | kButtonCancel, kButtonCancel},
+        {kButtonYes | kButtonNo, kButtonNo, QMessageBox::No},
+        {kButtonYes | kButtonNo, kButtonYes, QMessageBox::Yes},
+        {kButtonYes | kButtonNo | kButtonCancel, kButtonCancel, QMessageBox::Cancel},
+        {kButtonYes | kButtonNo, 0, QMessageBox::NoButton},
+        {kButtonOk, kButtonNo, QMessageBox::NoButton},  // not among the buttons: ignored
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.defaultButton);
@@ -148,27 +151,14 @@ TEST(QtMessageBox, EnterChoosesTheDefaultButton) {
         request.text = "Overwrite?";
         request.buttons = c.buttons;
         request.defaultButton = c.defaultButton;
-        // Presses Enter on the box once it is up; closes it whatever happens, so nothing hangs.
-        int polls = 0;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(top);
-                if (box == nullptr || !box->isVisible()) continue;
-                if (++polls > 300)
-                    box->reject();
-                else
-                    QTest::keyClick(box, Qt::Key_Return);
-                return;
-            }
-            ++polls;
-        });
-        poll.start();
-        const int answer = Messages().ShowMessage(request);
-        poll.stop();
-        EXPECT_LE(polls, 300);
-        EXPECT_EQ(answer, c.defaultButton);
+        QMessageBox box;
+        PrepareMessageBox(box, request);
+        EXPECT_EQ(box.text(), "Overwrite?");
+        EXPECT_EQ(box.icon(), QMessageBox::Question);
+        if (c.expected == QMessageBox::NoButton)
+            EXPECT_EQ(box.defaultButton(), nullptr);
+        else
+            EXPECT_EQ(box.defaultButton(), box.button(c.expected));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QGroupBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
