@@ -190,7 +190,11 @@ TEST_F(QaRun, RunEndsWithTheSummaryOnceTheDeviceHasRunTheCycles) {
         SCOPED_TRACE(c.name);
         link.Clear();
         messages.Clear();
-        SetCycles(c.cycles);
+        // The field refuses counts below 1; the run must still cope with one.
+        if (c.cycles < 1)
+            window->Qa().SetCycles(c.cycles);
+        else
+            SetCycles(c.cycles);
         StartAndQueueFirstTest();
         for (std::size_t i = 0; i < c.sets.size(); ++i) {
             const bool last = i + 1 == c.sets.size();
