@@ -25,10 +25,6 @@ TfrmMain::LocalDateTime PcClock() {
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
-}  // namespace
-
-namespace {
-
 QString NotConfirmedText(const QString& why) {
     return QStringLiteral("Device Date/Time not confirmed: ") + why;
 }
