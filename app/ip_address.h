@@ -17,7 +17,7 @@ QString FormatIpAddress(DeviceAddr address);
 // decimal number from 0 to 255 (trailing blanks, as the masked field pads, are ignored).
 struct AddressCheck {
     std::optional<DeviceAddr> address;  // empty when refused
-    QString problem;                    // why, naming the part, e.g. "Address part 4 (300) is
-                                        // above 255."; empty when accepted
+    // Why, naming the part ("Address part 4 (300) is above 255."); empty when accepted.
+    QString problem;
 };
 AddressCheck CheckIpAddress(const QString& text);
