@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/about_box.h"
+#include "app/busy_cursor.h"
 #include "app/frame_bridge.h"
 #include "app/ip_address.h"
 #include "app/local_node_id.h"
@@ -30,9 +31,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     FormCreate();
     ConnectShellHandlers();
     ConnectResultsHandlers();
+    busyCursor = new BusyCursor(this, this);
 }
 
 TfrmMain::~TfrmMain() {
+    delete busyCursor;  // restores the cursor before the window's requests are forgotten
+    busyCursor = nullptr;
     ForgetRequestsOf(this);
     // Frames still on their way are released by FrameEvent when Qt drops this window's queue.
     SetFrameEventTarget(nullptr);

@@ -48,6 +48,7 @@ class QMouseEvent;
 
 class AssignmentAccess;
 class ConsoleStatusBar;
+class BusyCursor;
 
 class TfrmMain : public QMainWindow, public DeviceContext, private ResultsSessionView {
     Q_OBJECT
@@ -80,7 +81,7 @@ public:
     QString DeviceLocation;
 
     void UpdateCaption(const QString& location);
-    void edIpAddrExit();
+    bool edIpAddrExit();  // false when the address typed was refused (the message says why)
     bool edIpAddrKeyPress(int key);  // true when the key was swallowed
     void btnPingClick();
     // Returns 1 when DeviceAddress changed, plus 2 when the location differs from the previous.
@@ -192,6 +193,11 @@ public:
     QAction* mmResetStatistics = nullptr;
     QAction* mmMakeChangesPermanent = nullptr;
     QAction* mmHelpAbout = nullptr;
+    // Device menu: Ping (Ctrl+P), Test (Ctrl+T), Get Results (F5), each greyed with its button.
+    QMenu* mnuDevice = nullptr;
+    QAction* mmDevicePing = nullptr;
+    QAction* mmDeviceTest = nullptr;
+    QAction* mmDeviceGetResults = nullptr;
 
     // ---- results handlers' entry points ----
     // Local date and time for "Set Time": the PC's clock unless a test installs its own.
@@ -217,6 +223,8 @@ public:
     // Reply handlers of the current run's start-test and read-results requests.
     ReplyCallback QAStartTestHandler();
     ReplyCallback QAResultsHandler();
+    // The busy cursor while a request of this window is awaited (busy_cursor.h).
+    BusyCursor* busyCursor = nullptr;
 
     // ---- status bar ----
     ConsoleStatusBar& Status() const { return *status_; }
@@ -231,6 +239,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Focus leaving a control that greyed itself never lands on a risky one (safe_focus.h).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void FormCreate();

@@ -11,6 +11,7 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/status_bar.h"
+#include "app/integer_field.h"
 #include "app/window_helpers.h"
 
 void TfrmMain::cbxAutoUpdateClick() {
@@ -29,7 +30,7 @@ void TfrmMain::cbxAutoUpdateClick() {
 
 void TfrmMain::edUpdatePeriodExit() {
     int period = session_.UpdatePeriod();
-    CommitIntegerField(edUpdatePeriod, period);
+    CommitIntegerInRange(this, edUpdatePeriod, period, UpdatePeriodRange());
     session_.SetUpdatePeriod(period);
 }
 

@@ -7,8 +7,14 @@
 #include <QTimer>
 
 #include "app/Zavtestviewerform.h"
+#include "app/safe_focus.h"
 
 void TfrmMain::ConnectResultsHandlers() {
+    // Reset Results, Set and Start Test (which resets the results first) change the Device,
+    // Exit leaves: a stray Space must not reach them.
+    for (QWidget* risky : {static_cast<QWidget*>(btnFlushResults), static_cast<QWidget*>(btnSet),
+                           static_cast<QWidget*>(btnStartQAT), static_cast<QWidget*>(btnDone)})
+        MarkFocusRisky(risky);
     connect(btnTest, &QPushButton::clicked, this, &TfrmMain::btnTestClick);
     connect(btnSet, &QPushButton::clicked, this, &TfrmMain::btnTestClick);
     connect(cbxChan, &QComboBox::activated, this, &TfrmMain::cbxChanSelect);
@@ -35,4 +41,13 @@ void TfrmMain::ConnectResultsHandlers() {
     connect(mmResetStatistics, &QAction::triggered, this, &TfrmMain::mmResetStatisticsClick);
     connect(mmMakeChangesPermanent, &QAction::triggered, this,
             &TfrmMain::mmMakeChangesPermanentClick);
+}
+
+bool TfrmMain::focusNextPrevChild(bool next) {
+    // Qt asks for the next control when the focused one is disabled under the focus (a button
+    // greying itself after its click); that one goes to a safe control instead. Tab and Backtab
+    // keep Qt's order.
+    QWidget* focused = focusWidget();
+    if (focused != nullptr && !focused->isEnabled()) return MoveFocusToSafeControl(focused);
+    return QMainWindow::focusNextPrevChild(next);
 }

@@ -16,20 +16,33 @@ void TfrmMain::UpdateCaption(const QString& location) {
                                       : QString::fromLatin1(kTitle) + " - " + location);
 }
 
-void TfrmMain::edIpAddrExit() {
-    if (!edIpAddr->isModified()) return;
+bool TfrmMain::edIpAddrExit() {
+    if (!edIpAddr->isModified()) return true;
     // The display text keeps the mask's blanks in place, so "1 2" in a group stays "1 2" (not a
-    // number, hence 255) instead of being closed up to 12.
-    const DeviceAddr address = ParseIpAddress(edIpAddr->displayText());
-    if (address != DeviceAddress) {
-        DeviceAddress = address;
+    // number) instead of being closed up to 12.
+    const AddressCheck check = CheckIpAddress(edIpAddr->displayText());
+    // Cleared first: the message box below moves the focus, which must not run this again.
+    edIpAddr->setModified(false);
+    if (!check.address) {
+        // Mending the address (300 as 255) would talk to another Device: keep the one in use.
+        edIpAddr->setText(FormatIpAddress(DeviceAddress));
+        ShowMessageAt(
+            this, MessageKind::Warning,
+            check.problem + QStringLiteral(" Each part of the address is a number from 0 to 255; "
+                                           "the Device address stays %1.")
+                                .arg(FormatIpAddress(DeviceAddress)),
+            kButtonOk, 100, 50);
+        return false;
+    }
+    if (*check.address != DeviceAddress) {
+        DeviceAddress = *check.address;
         status_->DeviceChanged(FormatIpAddress(DeviceAddress));
         if (addressChanged_) addressChanged_();
         DeviceLocation.clear();
         UpdateCaption(DeviceLocation);
     }
     edIpAddr->setText(FormatIpAddress(DeviceAddress));
-    edIpAddr->setModified(false);
+    return true;
 }
 
 void TfrmMain::NoteReplyOutcome(LinkRequest request, const DeviceReply& reply) {
@@ -41,8 +54,8 @@ void TfrmMain::NoteReplyOutcome(LinkRequest request, const DeviceReply& reply) {
 
 bool TfrmMain::edIpAddrKeyPress(int key) {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    edIpAddrExit();
-    if (btnPing->isEnabled()) btnPingClick();
+    // A refused address is not pinged: the ping would go to the previous Device.
+    if (edIpAddrExit() && btnPing->isEnabled()) btnPingClick();
     return true;
 }
 

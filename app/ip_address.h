@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "protocol/device_frame.h"
 
@@ -11,3 +12,12 @@
 DeviceAddr ParseIpAddress(const QString& text);
 // The four octets in decimal, joined by ".", first octet first.
 QString FormatIpAddress(DeviceAddr address);
+
+// The address the engineer gave, checked instead of mended: four dot-separated parts, each a
+// decimal number from 0 to 255 (trailing blanks, as the masked field pads, are ignored).
+struct AddressCheck {
+    std::optional<DeviceAddr> address;  // empty when refused
+    // Why, naming the part ("Address part 4 (300) is above 255."); empty when accepted.
+    QString problem;
+};
+AddressCheck CheckIpAddress(const QString& text);

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include <algorithm>
 
 #include "app/Zavtestviewerform.h"
+#include "app/action_follows_button.h"
 #include "app/flow_layout.h"
 #include "app/horizontal_scroll_area.h"
 #include "app/status_bar.h"
@@ -277,6 +279,9 @@ void TfrmMain::BuildLayout() {
     mmoResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoResults->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoResults->setTabChangesFocus(true);
+    // The results are the Device's: selectable and copyable, never edited by hand.
+    mmoResults->setReadOnly(true);
+    mmoResults->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     mmoResults->setMinimumHeight(5 * QFontMetrics(mmoResults->font()).lineSpacing() +
                                  mmoResults->horizontalScrollBar()->sizeHint().height() +
                                  2 * mmoResults->frameWidth());
@@ -321,6 +326,30 @@ void TfrmMain::BuildMenu() {
     mmResetStatistics = mnuTables->addAction(QStringLiteral("&Reset Statistics"));
     mnuTables->addSeparator();
     mmMakeChangesPermanent = mnuTables->addAction(QStringLiteral("&Make Changes Permanent"));
+
+    // The Device commands used most, with their keys; each is greyed while its button is.
+    mnuDevice = menuBar()->addMenu(QStringLiteral("&Device"));
+    mmDevicePing = mnuDevice->addAction(QStringLiteral("&Ping"));
+    mmDevicePing->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    mmDeviceTest = mnuDevice->addAction(QStringLiteral("&Test"));
+    mmDeviceTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    mmDeviceGetResults = mnuDevice->addAction(QStringLiteral("&Get Results"));
+    mmDeviceGetResults->setShortcut(QKeySequence(Qt::Key_F5));
+    MakeActionFollowButton(mmDevicePing, btnPing);
+    MakeActionFollowButton(mmDeviceTest, btnTest);
+    MakeActionFollowButton(mmDeviceGetResults, btnTestResults);
+    connect(mmDevicePing, &QAction::triggered, this, [this] {
+        if (btnPing->isEnabled()) btnPingClick();
+    });
+    // As if "Test" had been entered and clicked: a test, never a Set.
+    connect(mmDeviceTest, &QAction::triggered, this, [this] {
+        if (!btnTest->isEnabled()) return;
+        btnTestEnter();
+        btnTestClick();
+    });
+    connect(mmDeviceGetResults, &QAction::triggered, this, [this] {
+        if (btnTestResults->isEnabled()) btnTestResultsClick();
+    });
 
     // "&Tables" already answers Alt+T.
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Too&ls"));

@@ -17,7 +17,31 @@ void TfrmMain::btnSetEnter() { SetMode = 1; }
 
 void TfrmMain::cbxChanSelect() { cbxBranch->setEnabled(cbxChan->currentIndex() != 0); }
 
+namespace {
+
+// What "Set" is about to overwrite, in the engineer's terms.
+QString SetQuestion(const QComboBox* channel, const QComboBox* branch) {
+    if (channel->currentIndex() == 0)
+        return QStringLiteral(
+            "Set replaces the set levels of every unit on all channels with their present "
+            "readings.\nSet the levels now?");
+    const QString branches = branch->currentIndex() == 0
+                                 ? QStringLiteral("all branches")
+                                 : QStringLiteral("branch ") + branch->currentText();
+    return QStringLiteral(
+               "Set replaces the set levels of the units on channel %1, %2 with their "
+               "present readings.\nSet the levels now?")
+        .arg(channel->currentText(), branches);
+}
+
+}  // namespace
+
 void TfrmMain::btnTestClick() {
+    // Set overwrites what cannot be read back: it asks first, and a stray Enter answers No.
+    if (SetMode == 1 && !qa_.Active() &&
+        ShowMessageAt(this, MessageKind::Confirmation, SetQuestion(cbxChan, cbxBranch),
+                      kButtonYes | kButtonNo, 124, 60, kButtonNo) != kButtonYes)
+        return;
     const StartTestRequest request = BuildStartTest(
         SetMode, cbxReadNotSet->isChecked(), cbxChan->currentIndex(), cbxBranch->currentIndex());
     const std::span<const std::uint8_t> payload(request.payload.data(), request.length);

@@ -25,6 +25,7 @@
 
 #include "app/Zavtestviewerform.h"
 #include "app/status_bar.h"
+#include "app/integer_field.h"
 #include "app/user_messages.h"
 #include "assign/assignment_access.h"
 #include "core/results/device_requests.h"
@@ -126,7 +127,8 @@ void QAStartTestReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t 
     } else if (window.Qa().TakeRetry()) {
         window.Session().CountMissed(false);
         if (SendQAStartTest(window)) return;
-        TerminateRun(window, FormatQANoAnswerLine(QACommand::StartTest));
+        // The retry never went out: that, not the Device, ends the run.
+        TerminateRun(window, FormatQANotSentLine(QACommand::StartTest));
     } else {
         TerminateRun(window, FormatQANoAnswerLine(QACommand::StartTest));
     }
@@ -270,7 +272,7 @@ void TfrmMain::StopQATest() {
 
 void TfrmMain::edNumTestsExit() {
     int cycles = qa_.Cycles();
-    CommitIntegerField(edNumTests, cycles);
+    CommitIntegerInRange(this, edNumTests, cycles, QaCyclesRange());
     qa_.SetCycles(cycles);
 }
 

@@ -89,7 +89,7 @@ void TfrmMain::btnFlushResultsClick() {
     if (!btnPing->isEnabled()) return;
     if (ShowMessageAt(this, MessageKind::Confirmation,
                       QStringLiteral("Reset all test results and fault counts?"),
-                      kButtonYes | kButtonNo, 130, 50) != kButtonYes)
+                      kButtonYes | kButtonNo, 130, 50, kButtonNo) != kButtonYes)
         return;
     // No reply is asked for; the Device simply clears its results and fault counts. One that
     // never went out cleared nothing, so the statistics stay too.

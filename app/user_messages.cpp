@@ -8,30 +8,20 @@
 
 namespace {
 
+struct Choice {
+    int bit;
+    QMessageBox::StandardButton button;
+};
+const Choice kChoices[] = {
+    {kButtonOk, QMessageBox::Ok},     {kButtonYes, QMessageBox::Yes},
+    {kButtonNo, QMessageBox::No},     {kButtonCancel, QMessageBox::Cancel},
+    {kButtonSave, QMessageBox::Save}, {kButtonDiscard, QMessageBox::Discard}};
+
 class QtUserMessages final : public UserMessages {
 public:
     int ShowMessage(const MessageRequest& request) override {
         QMessageBox box(request.owner);
-        box.setWindowTitle(QApplication::applicationDisplayName());
-        box.setText(request.text);
-        switch (request.kind) {
-            case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
-            case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
-            case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
-            case MessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
-        }
-        struct Choice {
-            int bit;
-            QMessageBox::StandardButton button;
-        };
-        static const Choice kChoices[] = {
-            {kButtonOk, QMessageBox::Ok},     {kButtonYes, QMessageBox::Yes},
-            {kButtonNo, QMessageBox::No},     {kButtonCancel, QMessageBox::Cancel},
-            {kButtonSave, QMessageBox::Save}, {kButtonDiscard, QMessageBox::Discard}};
-        QMessageBox::StandardButtons buttons;
-        for (const Choice& choice : kChoices)
-            if (request.buttons & choice.bit) buttons |= choice.button;
-        box.setStandardButtons(buttons);
+        PrepareMessageBox(box, request);
         if (request.placed) {
             box.adjustSize();
             box.move(request.topLeft);
@@ -75,6 +65,24 @@ UserMessages* current = nullptr;
 
 }  // namespace
 
+void PrepareMessageBox(QMessageBox& box, const MessageRequest& request) {
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(request.text);
+    switch (request.kind) {
+        case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
+        case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
+        case MessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (const Choice& choice : kChoices)
+        if (request.buttons & choice.bit) buttons |= choice.button;
+    box.setStandardButtons(buttons);
+    for (const Choice& choice : kChoices)
+        if (request.defaultButton == choice.bit && (request.buttons & choice.bit))
+            box.setDefaultButton(choice.button);
+}
+
 UserMessages& Messages() { return current ? *current : QtMessages(); }
 
 UserMessages* SetMessages(UserMessages* messages) {
@@ -84,11 +92,12 @@ UserMessages* SetMessages(UserMessages* messages) {
 }
 
 int ShowMessageAt(QWidget* window, MessageKind kind, const QString& text, int buttons, int left,
-                  int up) {
+                  int up, int defaultButton) {
     MessageRequest request;
     request.kind = kind;
     request.text = text;
     request.buttons = buttons;
+    request.defaultButton = defaultButton;
     request.owner = window;
     if (window) {
         const QRect frame = window->frameGeometry();

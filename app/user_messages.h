@@ -25,6 +25,7 @@ struct MessageRequest {
     MessageKind kind = MessageKind::Information;
     QString text;
     int buttons = kButtonOk;  // MessageButton bits
+    int defaultButton = 0;    // the MessageButton Enter and Space choose; 0: the platform's choice
     bool placed = false;      // false: the system chooses the position
     QPoint topLeft;           // screen position of the box's top-left corner when placed
     QWidget* owner = nullptr;
@@ -49,15 +50,21 @@ public:
     virtual void Beep() = 0;
 };
 
+class QMessageBox;
+// Fills Qt's box for a request: text, icon, buttons and the default button (Qt's implementation
+// then places and runs it).
+void PrepareMessageBox(QMessageBox& box, const MessageRequest& request);
+
 // The implementation in use; Qt's unless a test installed its own. Never null.
 UserMessages& Messages();
 // Installs an implementation (nullptr restores Qt's); returns the previous one.
 UserMessages* SetMessages(UserMessages* messages);
 
 // Shows a message placed with its top-left corner `left` pixels left of and `up` pixels above
-// the centre of `window` (centre = left + width / 2, top + height / 2).
+// the centre of `window` (centre = left + width / 2, top + height / 2). A question whose Yes
+// destroys something passes kButtonNo as `defaultButton`.
 int ShowMessageAt(QWidget* window, MessageKind kind, const QString& text, int buttons, int left,
-                  int up);
+                  int up, int defaultButton = 0);
 // Shows a message placed by the system.
 int ShowMessage(QWidget* owner, MessageKind kind, const QString& text, int buttons);
 // The standard box for an exception that no handler caught: error kind, OK, placed by the

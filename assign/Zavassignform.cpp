@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "assign/transfer_progress.h"
 #include "core/assign/assignment_checks.h"
 #include "core/assign/assignment_listing.h"
+#include "core/assign/channel_entry.h"
 #include "protocol/device_request.h"
 
 namespace {
@@ -395,6 +397,15 @@ void TfrmZavAssign::sgModuleListExit() {
     if (row > Table.count) return;
     const int slot = row - 1;
     const std::string text = CellText(column, row).toStdString();
+    // A channel the Device does not have is refused with the reason, never cut to channel 32.
+    const std::optional<std::string> refused = column == kColChannel   ? ChannelEntryProblem(text)
+                                               : column == kColPointId ? PointIdEntryProblem(text)
+                                                                       : std::nullopt;
+    if (refused) {
+        FillCell(column, row);
+        ShowPlaced(MessageKind::Warning, QString::fromStdString(*refused), kButtonOk, 100, 50);
+        return;
+    }
     const std::optional<AssignmentTable> before = TableBeforeEdit();
     bool changed = false;
     switch (column) {

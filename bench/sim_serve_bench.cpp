@@ -47,9 +47,7 @@ void BM_ServePing(benchmark::State& state) {
 }
 BENCHMARK(BM_ServePing);
 
-void BM_ServeResultsPage(benchmark::State& state) {
-    Serve(state, Request(0xFFDD, 0x0C0A, {0, 0}));
-}
+void BM_ServeResultsPage(benchmark::State& state) { Serve(state, Request(0xFFDD, 0x0C0A, {0, 0})); }
 BENCHMARK(BM_ServeResultsPage);
 
 }  // namespace

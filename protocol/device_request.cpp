@@ -16,6 +16,12 @@ struct DoorSlot {
 };
 
 DoorSlot slots[kRequestTableSize];
+AwaitObserver awaitObserver = nullptr;
+void* awaitObserverContext = nullptr;
+
+void TellAwaitObserver(RequestOwner owner) {
+    if (awaitObserver != nullptr) awaitObserver(awaitObserverContext, owner);
+}
 
 void Trampoline(DeviceFrame* frame, ReplyContext& context) {
     const std::uint8_t index = context.bytes[0];
@@ -25,6 +31,8 @@ void Trampoline(DeviceFrame* frame, ReplyContext& context) {
     slot.awaited = false;
     // A copy: the handler may send again, and its next request may reuse this slot.
     const ReplyCallback handler = slot.handler;
+    // Before the handler: a message box it opens is no longer waiting on the Device.
+    TellAwaitObserver(slot.owner);
     handler(DecodeReply(frame, slot.minReplyPayload));
 }
 
@@ -57,6 +65,7 @@ std::uint16_t SendAndAwait(DeviceAddr address, const DeviceCommand& command,
     context.bytes[0] = static_cast<std::uint8_t>(index);
     // Cannot fail: nothing between the check and here takes an entry.
     RegisterReplyHandler(address, Trampoline, transaction, &context);
+    TellAwaitObserver(owner);
     return transaction;
 }
 
@@ -69,4 +78,15 @@ std::uint16_t SendOnly(DeviceAddr address, const DeviceCommand& command,
 void ForgetRequestsOf(RequestOwner owner) {
     for (DoorSlot& slot : slots)
         if (slot.owner == owner) slot.awaited = false;
+}
+
+void SetAwaitObserver(AwaitObserver observer, void* context) {
+    awaitObserver = observer;
+    awaitObserverContext = context;
+}
+
+int AwaitedCountOf(RequestOwner owner) {
+    int count = 0;
+    for (const DoorSlot& slot : slots) count += slot.awaited && slot.owner == owner;
+    return count;
 }

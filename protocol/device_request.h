@@ -72,3 +72,11 @@ std::uint16_t SendOnly(DeviceAddr address, const DeviceCommand& command,
 // The owner's pending requests still take their table entries until their reply or time-out,
 // which then runs nothing.
 void ForgetRequestsOf(RequestOwner owner);
+
+// Told, on the window thread, when a request of `owner` starts being awaited (after its send)
+// and when it stops (before its handler runs), so that a window can show that it waits. One
+// observer at a time; nullptr removes it.
+using AwaitObserver = void (*)(void* context, RequestOwner owner);
+void SetAwaitObserver(AwaitObserver observer, void* context);
+// How many requests of `owner` await their reply.
+int AwaitedCountOf(RequestOwner owner);

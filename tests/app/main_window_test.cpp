@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, TabOrderFollowsTheRowThenTheResults) {
     EXPECT_TRUE(w.mmoResults->tabChangesFocus());
 }
 
-TEST_F(MainWindowTest, ResultsMemoIsAFixedPitchEditableMemoWithoutWrap) {
+TEST_F(MainWindowTest, ResultsMemoIsAFixedPitchReadOnlyMemoWithoutWrap) {
     QPlainTextEdit* memo = Window().mmoResults;
     const QFontMetrics metrics(memo->font());
     EXPECT_EQ(metrics.horizontalAdvance("iiii"), metrics.horizontalAdvance("WWWW"));
@@ -185,7 +185,8 @@ TEST_F(MainWindowTest, ResultsMemoIsAFixedPitchEditableMemoWithoutWrap) {
     EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_FALSE(memo->isReadOnly());
+    EXPECT_TRUE(memo->isReadOnly());  // the Device's results: selectable, not editable
+    EXPECT_TRUE(memo->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     EXPECT_TRUE(memo->toPlainText().isEmpty());
 }
 

@@ -140,16 +140,16 @@ TEST_F(PingTest, EnterAppliesTheAddressAndPingsIt) {
     bool returnReachedField = false;
     QObject::connect(Window().edIpAddr, &QLineEdit::returnPressed,
                      [&] { returnReachedField = true; });
-    Window().edIpAddr->setText("192.168.1.300");
+    Window().edIpAddr->setText("192.168.1.30");
     Window().edIpAddr->setModified(true);
 
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
     QCoreApplication::sendEvent(Window().edIpAddr, &enter);
 
     EXPECT_FALSE(returnReachedField);
-    EXPECT_EQ(Window().DeviceAddress, MakeDeviceAddr(192, 168, 1, 255));
+    EXPECT_EQ(Window().DeviceAddress, MakeDeviceAddr(192, 168, 1, 30));
     ASSERT_EQ(Link().Requests().size(), 1u);
-    EXPECT_EQ(Link().Last().address, MakeDeviceAddr(192, 168, 1, 255));
+    EXPECT_EQ(Link().Last().address, MakeDeviceAddr(192, 168, 1, 30));
 
     // While that ping is outstanding, Enter applies a new address but sends nothing more.
     Window().edIpAddr->setText("10.0.0.2");

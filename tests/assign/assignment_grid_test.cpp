@@ -47,14 +47,16 @@ TEST_F(AssignWindowTest, EachColumnCommitsItsOwnRule) {
         int point, branch, address;  // stored afterwards
     };
     const Case cases[] = {
-        {kChan, "5", 48, 1, 500},    {kChan, "40", 318, 1, 500}, {kChan, "0", 0, 1, 500},
-        {kChan, "-3", 0, 1, 500},    {kChan, "1", 8, 1, 500},    {kChan, "x", 8, 1, 500},
-        {kPoint, "1", 8, 1, 500},    {kPoint, "8", 8, 1, 500},   {kPoint, "10", 8, 1, 500},
-        {kPoint, "11", 18, 1, 500},  {kPoint, "15", 18, 1, 500}, {kPoint, "5000", 318, 1, 500},
-        {kPoint, "0", 0, 1, 500},    {kPoint, "-3", 0, 1, 500},  {kBranch, "300", 8, 255, 500},
-        {kBranch, "7", 8, 7, 500},   {kBranch, "1", 8, 1, 500},  {kBranch, "-2", 8, 0, 500},
-        {kBranch, "two", 8, 1, 500}, {kAddr, "abc", 8, 1, 500},  {kAddr, "1234567", 8, 1, 999999},
-        {kAddr, " 777 ", 8, 1, 777}, {kAddr, "500", 8, 1, 500},  {kAddr, "-5", 8, 1, 0},
+        // A channel the Device does not have is refused (see ChannelOutOfRangeIsRefused...).
+        {kChan, "5", 48, 1, 500},   {kChan, "40", 8, 1, 500},         {kChan, "0", 0, 1, 500},
+        {kChan, "-3", 8, 1, 500},   {kChan, "1", 8, 1, 500},          {kChan, "x", 8, 1, 500},
+        {kChan, "32", 318, 1, 500}, {kPoint, "320", 318, 1, 500},     {kPoint, "1", 8, 1, 500},
+        {kPoint, "8", 8, 1, 500},   {kPoint, "10", 8, 1, 500},        {kPoint, "11", 18, 1, 500},
+        {kPoint, "15", 18, 1, 500}, {kPoint, "5000", 8, 1, 500},      {kPoint, "0", 0, 1, 500},
+        {kPoint, "-3", 8, 1, 500},  {kBranch, "300", 8, 255, 500},    {kBranch, "7", 8, 7, 500},
+        {kBranch, "1", 8, 1, 500},  {kBranch, "-2", 8, 0, 500},       {kBranch, "two", 8, 1, 500},
+        {kAddr, "abc", 8, 1, 500},  {kAddr, "1234567", 8, 1, 999999}, {kAddr, " 777 ", 8, 1, 777},
+        {kAddr, "500", 8, 1, 500},  {kAddr, "-5", 8, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "column " << c.column << " typed '" << c.typed << "'");
@@ -78,6 +80,42 @@ TEST_F(AssignWindowTest, EachColumnCommitsItsOwnRule) {
                          QString::number(record.ZAV_Address), "-12.50", "Hall"}));
         // The description still belongs to the record as it now is.
         EXPECT_EQ(T().descriptions[0].key, DescriptionKey(record.ZAV_Address, record.Point_ID));
+    }
+}
+
+// Cut to channel 32, a typo would move the unit to another channel without a word.
+TEST_F(AssignWindowTest, ChannelOutOfRangeIsRefusedSayingWhy) {
+    const struct {
+        int column;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {kChan, "33",
+         "Channel 33 is out of range: a Device has channels 1 to 32 (0 leaves the unit without a "
+         "channel)."},
+        {kChan, "-1",
+         "Channel -1 is out of range: a Device has channels 1 to 32 (0 leaves the unit without a "
+         "channel)."},
+        {kPoint, "321",
+         "Point ID 321 is out of range: enter 0 to 320; a Device has channels 1 to 32, ten point "
+         "IDs each."},
+        {kPoint, "-5",
+         "Point ID -5 is out of range: enter 0 to 320; a Device has channels 1 to 32, ten point "
+         "IDs each."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Load({{48, 1, 500, -1600}}, {"Hall"});
+        W().SetSynced(true);
+        messages_.Clear();
+        Type(c.column, 1, QString::fromLatin1(c.typed));
+        EXPECT_EQ(T().records[0].Point_ID, 48);
+        EXPECT_TRUE(W().IsSynced());
+        EXPECT_EQ(W().CellText(kChan, 1), "5");
+        EXPECT_EQ(W().CellText(kPoint, 1), "48");
+        ASSERT_EQ(messages_.Shown().size(), 1u);
+        EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Warning);
+        EXPECT_EQ(messages_.LastText(), c.message);
     }
 }
 

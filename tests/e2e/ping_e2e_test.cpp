@@ -62,4 +62,32 @@ TEST_F(PingEndToEnd, SilentAddressFailsAfterTheTimeOut) {
     EXPECT_EQ(main_->windowTitle(), "ZAV Test Viewer - v2.9");
 }
 
+// "Set Time" against the simulated Device: the clock read back confirms it, or says it did not
+// take the time when the Device ignores the command.
+TfrmMain::LocalDateTime FarClock() { return {2031, 5, 17, 8, 30, 11}; }
+
+TEST_F(PingEndToEnd, SetTimeIsConfirmedByTheClockReadBack) {
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.33"));
+    main_->LocalClock = FarClock;
+    main_->btnSetTime->click();
+    ASSERT_TRUE(WaitUntil([&] { return !messages_.Shown().empty(); }, 5000))
+        << (sim_ ? sim_->Output() : "");
+    EXPECT_EQ(messages_.Shown().front().kind, MessageKind::Information);
+    EXPECT_EQ(messages_.Shown().front().text, "Device Date/Time Set");
+    EXPECT_TRUE(main_->btnSetTime->isEnabled());
+}
+
+TEST_F(PingEndToEnd, SetTimeTheDeviceIgnoredIsNotConfirmed) {
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.34", {"--error", "0x0011=2"}));
+    main_->LocalClock = FarClock;
+    main_->btnSetTime->click();
+    ASSERT_TRUE(WaitUntil([&] { return !messages_.Shown().empty(); }, 5000))
+        << (sim_ ? sim_->Output() : "");
+    const MessageRequest& box = messages_.Shown().front();
+    EXPECT_EQ(box.kind, MessageKind::Warning);
+    EXPECT_TRUE(box.text.startsWith("Device Date/Time not confirmed: the Device's clock reads "))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.endsWith(" the time sent.")) << box.text.toStdString();
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // update period field and the debug group.
 #include <QGroupBox>
 #include <QPalette>
+#include <string>
 
 #include "results/timings.h"
 #include "tests/results/results_window.h"
@@ -62,9 +63,8 @@ TEST_F(AutoUpdate, ReplyLaterThanAShortPeriodStillLeadsToTheNextRequest) {
     } cases[] = {{"2", 3}, {"1", 4}, {"0", 1}, {"-5", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.period);
-        window->edUpdatePeriod->setText(c.period);
-        window->edUpdatePeriod->setModified(true);
-        window->edUpdatePeriodExit();
+        // The field refuses periods below 1; the session must still cope with them.
+        window->Session().SetUpdatePeriod(std::stoi(c.period));
         TurnOn();
         const std::size_t before = Reads();
         Tick();
@@ -184,29 +184,56 @@ TEST_F(AutoUpdate, QaRunShowsItsOwnCountdownInBlue) {
     EXPECT_TRUE(window->lblQATest->isHidden());
 }
 
-TEST_F(AutoUpdate, PeriodFieldCommitsOnlyEditedIntegers) {
+TEST_F(AutoUpdate, PeriodFieldCommitsOnlyEditedIntegersInRange) {
     struct Case {
         const char* text;
         bool edited;
         int period;
         const char* shown;
+        const char* refusal;  // the warning, or nullptr when the field took the text
     };
     const Case cases[] = {
-        {"30", true, 30, "30"}, {"abc", true, 30, "30"}, {"", true, 30, "30"},
-        {"007", true, 7, "7"},  {"-3", true, -3, "-3"},  {"45", false, -3, "45"},
+        {"30", true, 30, "30", nullptr},
+        {"abc", true, 30, "30",
+         "Update period \"abc\" is not a whole number: enter 1 to 86400 seconds; below 1 second "
+         "no update would ever be sent, and 86400 seconds are a day. Update period stays 30."},
+        {"", true, 30, "30",
+         "Update period \"\" is not a whole number: enter 1 to 86400 seconds; below 1 second no "
+         "update would ever be sent, and 86400 seconds are a day. Update period stays 30."},
+        {"007", true, 7, "7", nullptr},
+        {"-3", true, 7, "7",
+         "Update period \"-3\" is out of range: enter 1 to 86400 seconds; below 1 second no "
+         "update would ever be sent, and 86400 seconds are a day. Update period stays 7."},
+        {"0", true, 7, "7",
+         "Update period \"0\" is out of range: enter 1 to 86400 seconds; below 1 second no "
+         "update would ever be sent, and 86400 seconds are a day. Update period stays 7."},
+        {"86401", true, 7, "7",
+         "Update period \"86401\" is out of range: enter 1 to 86400 seconds; below 1 second no "
+         "update would ever be sent, and 86400 seconds are a day. Update period stays 7."},
+        {"1", true, 1, "1", nullptr},
+        {"86400", true, 86400, "86400", nullptr},
+        {"45", false, 86400, "45", nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        messages.Clear();
         window->edUpdatePeriod->setText(c.text);
         window->edUpdatePeriod->setModified(c.edited);
         window->edUpdatePeriodExit();
-        EXPECT_EQ(window->Session().UpdatePeriod(), c.period) << c.text;
-        EXPECT_EQ(window->edUpdatePeriod->text(), c.shown) << c.text;
-        EXPECT_FALSE(window->edUpdatePeriod->isModified()) << c.text;
+        EXPECT_EQ(window->Session().UpdatePeriod(), c.period);
+        EXPECT_EQ(window->edUpdatePeriod->text(), c.shown);
+        EXPECT_FALSE(window->edUpdatePeriod->isModified());
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(messages.Shown().empty());
+        } else {
+            ASSERT_EQ(messages.Shown().size(), 1u);
+            ExpectMessage(messages.Shown()[0], MessageKind::Warning, c.refusal, 100, 50);
+        }
     }
     window->edUpdatePeriod->setText("12");
     window->edUpdatePeriod->setModified(true);
     EXPECT_FALSE(window->edUpdatePeriodKeyPress(Qt::Key_1));
-    EXPECT_EQ(window->Session().UpdatePeriod(), -3);
+    EXPECT_EQ(window->Session().UpdatePeriod(), 86400);
     EXPECT_TRUE(window->edUpdatePeriodKeyPress(Qt::Key_Return));
     EXPECT_EQ(window->Session().UpdatePeriod(), 12);
 }

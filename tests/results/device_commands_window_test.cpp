@@ -12,12 +12,18 @@ TEST_F(DeviceCommands, SetTimeSendsDateAndTimeWordsOfTheLocalClock) {
     window->LocalClock = FixedClock;
     window->btnPing->setEnabled(false);  // does not depend on the ping
     window->btnSetTime->click();
-    ASSERT_EQ(link.Requests().size(), 1u);
-    const auto& request = link.Last();
+    // The command, then the ping that reads the clock back.
+    ASSERT_EQ(link.Requests().size(), 2u);
+    const auto& request = link.Requests()[0];
     EXPECT_EQ(request.code, 0x0011);
     EXPECT_EQ(request.target, 0x0000);
     EXPECT_EQ(request.flags, 0);
     EXPECT_EQ(request.payload, (Bytes{0x02, 0x00, 0x35, 0x4C, 0x87, 0x5D, 0x36, 0x4C, 0xBD, 0x6D}));
+    EXPECT_EQ(link.Last().code, 0x0010);
+    // The Device's clock as it took the time (59 s sent as 58).
+    Bytes clock{1, 0, 0x34, 0xCC, 19};
+    for (char c : std::string("07/12/2026 13:45:58")) clock.push_back(static_cast<std::uint8_t>(c));
+    Reply(clock);
     ASSERT_EQ(messages.Shown().size(), 1u);
     ExpectMessage(messages.Shown()[0], MessageKind::Information, "Device Date/Time Set", 100, 50);
 }

@@ -190,7 +190,11 @@ TEST_F(QaRun, RunEndsWithTheSummaryOnceTheDeviceHasRunTheCycles) {
         SCOPED_TRACE(c.name);
         link.Clear();
         messages.Clear();
-        SetCycles(c.cycles);
+        // The field refuses counts below 1; the run must still cope with one.
+        if (c.cycles < 1)
+            window->Qa().SetCycles(c.cycles);
+        else
+            SetCycles(c.cycles);
         StartAndQueueFirstTest();
         for (std::size_t i = 0; i < c.sets.size(); ++i) {
             const bool last = i + 1 == c.sets.size();
@@ -743,7 +747,8 @@ TEST_F(QaRun, RequestsThatCannotBeSentEndTheRunAndSaySo) {
              t.Reply({});
          },
          [](QaRun& t) { t.NoReply(); },
-         "Device failed to respond to start test command. Test Terminated!"},
+         // The Device was not the one that failed: the retry never went out.
+         "Could not send the start test command. Test Terminated!"},
         {"next cycle's test",
          [](QaRun& t) {
              t.StartAndQueueFirstTest();
