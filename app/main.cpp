@@ -48,8 +48,7 @@ struct KeptGeometry {
     WindowGeometryKeeper* schedules;
 
     void SaveOpenWindows() const {
-        for (const WindowGeometryKeeper* keeper : {main, assign, schedules})
-            keeper->SaveIfShown();
+        for (const WindowGeometryKeeper* keeper : {main, assign, schedules}) keeper->SaveIfShown();
     }
 };
 

@@ -155,9 +155,9 @@ void TfrmZavAssign::BuildLayout() {
     grid_->horizontalHeader()->setHighlightSections(false);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     for (int column = 0; column < kColumnCount; ++column)
-        grid_->setColumnWidth(column, std::max(scale.X(kColumnWidths[column]),
-                                               HeaderWidthNeeded(grid_->horizontalHeader(),
-                                                                 kHeaders[column])));
+        grid_->setColumnWidth(
+            column, std::max(scale.X(kColumnWidths[column]),
+                             HeaderWidthNeeded(grid_->horizontalHeader(), kHeaders[column])));
     grid_->setShowGrid(true);
     grid_->setTabKeyNavigation(true);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);

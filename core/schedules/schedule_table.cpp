@@ -1,11 +1,11 @@
 #include "core/schedules/schedule_table.h"
 
-#include "core/schedules/schedule_time_entry.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+
+#include "core/schedules/schedule_time_entry.h"
 
 void ScheduleTable::Clear() { std::memset(Bytes(), 0, kScheduleTableBytes); }
 

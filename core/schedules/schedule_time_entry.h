@@ -9,11 +9,11 @@
 // Corrections made while reading a typed time; several may apply at once.
 enum ScheduleTimeFix : unsigned {
     kTimeAsTyped = 0,
-    kTimeEmptyPart = 1,       // a part with no digits counts as 0
-    kTimeMinutesCapped = 2,   // minutes above 59
-    kTimeSecondsCapped = 4,   // seconds above 59
-    kTimeOddSecond = 8,       // the Device counts in 2-second steps
-    kTimePastDayEnd = 16,     // beyond 24:00:00
+    kTimeEmptyPart = 1,      // a part with no digits counts as 0
+    kTimeMinutesCapped = 2,  // minutes above 59
+    kTimeSecondsCapped = 4,  // seconds above 59
+    kTimeOddSecond = 8,      // the Device counts in 2-second steps
+    kTimePastDayEnd = 16,    // beyond 24:00:00
 };
 
 struct ScheduleTimeEntry {

@@ -45,7 +45,8 @@ QString Caption(QWidget* widget) {
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
         return button->text().remove(QLatin1Char('&'));
     if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->title();
-    if (auto* label = qobject_cast<QLabel*>(widget)) return label->wordWrap() ? QString() : label->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->wordWrap() ? QString() : label->text();
     return {};
 }
 
@@ -99,9 +100,8 @@ TEST_P(WindowLookTest, EveryWindowUsesTheApplicationsFontAtOneSize) {
         for (QWidget* widget : window->findChildren<QWidget*>()) {
             if (widget == main->mmoResults || widget->parentWidget() == main->mmoResults) continue;
             EXPECT_EQ(widget->font().pointSizeF(), font.pointSizeF())
-                << window->windowTitle().toStdString() << ": "
-                << widget->metaObject()->className() << " "
-                << Caption(widget).toStdString();
+                << window->windowTitle().toStdString() << ": " << widget->metaObject()->className()
+                << " " << Caption(widget).toStdString();
         }
     }
 }

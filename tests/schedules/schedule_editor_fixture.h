@@ -19,7 +19,6 @@
 #include "tests/support/fake_device_link.h"
 #include "tests/support/scripted_messages.h"
 
-
 // Slot 0 is empty, slot 1 is the schedule the editor opens on (sequence number 8).
 inline std::vector<ScheduleRecord> ThreeSchedules() {
     return {

@@ -148,8 +148,10 @@ TEST_F(ScheduleEditorTest, EscapeClosesThroughTheClosingQuestion) {
         messages.Clear();
         link.Clear();
         // Typed but not committed yet: the question still knows about it.
-        if (c.modify) Type(window.edName, "Typed");
-        else window.edName->setFocus();
+        if (c.modify)
+            Type(window.edName, "Typed");
+        else
+            window.edName->setFocus();
         if (c.answer != 0) messages.QueueAnswer(c.answer);
 
         QTest::keyClick(window.edName, Qt::Key_Escape);
@@ -198,8 +200,7 @@ TEST_F(ScheduleEditorTest, CancelBringsBackTheListFromBeforeTheLoadAndIgnoresLat
     window.hide();
 
     // The Device's table has changed meanwhile; its first block arrives, then Cancel.
-    std::vector<ScheduleRecord> changed = {MakeSchedule(12, "Changed"),
-                                           MakeSchedule(8, "Other")};
+    std::vector<ScheduleRecord> changed = {MakeSchedule(12, "Changed"), MakeSchedule(8, "Other")};
     window.show();
     const int first = LastRead();
     link.Reply(static_cast<std::size_t>(first), 0, TableSlice(TableBytes(changed), 0, 36),

@@ -41,8 +41,7 @@ TEST(ScheduleTimeHint, NamesTheFieldTheStoredTimeAndEveryReason) {
     } cases[] = {
         {"Start Time", "12:34:56", ""},
         {"Start Time", "30:00:00", "Start Time set to 24:00:00: the day ends at 24:00:00"},
-        {"Stop Time", "12:34:57",
-         "Stop Time set to 12:34:56: the Device counts in 2-second steps"},
+        {"Stop Time", "12:34:57", "Stop Time set to 12:34:56: the Device counts in 2-second steps"},
         {"Interval", "00:75:99",
          "Interval set to 00:59:58: minutes go up to 59; seconds go up to 59; the Device counts "
          "in 2-second steps"},
