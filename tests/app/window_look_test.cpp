@@ -98,7 +98,10 @@ TEST_P(WindowLookTest, EveryWindowUsesTheApplicationsFontAtOneSize) {
                             static_cast<QWidget*>(schedules.get())}) {
         EXPECT_EQ(window->font().family(), font.family()) << window->windowTitle().toStdString();
         for (QWidget* widget : window->findChildren<QWidget*>()) {
-            if (widget == main->mmoResults || widget->parentWidget() == main->mmoResults) continue;
+            // The results memo keeps its fixed-pitch font; menus are windows of their own.
+            if (widget->isWindow() || widget == main->mmoResults ||
+                main->mmoResults->isAncestorOf(widget))
+                continue;
             EXPECT_EQ(widget->font().pointSizeF(), font.pointSizeF())
                 << window->windowTitle().toStdString() << ": " << widget->metaObject()->className()
                 << " " << Caption(widget).toStdString();

@@ -1,6 +1,8 @@
 // What the schedule editor tells the engineer before it stores or sends something else than was
 // meant: hints for corrected times, the question about an active schedule that runs on no day,
 // Escape through the closing question, and the load's progress with Cancel.
+#include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>

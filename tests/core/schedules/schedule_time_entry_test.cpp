@@ -17,7 +17,9 @@ TEST(ReadScheduleTime, NotesEveryCorrectionAndStoresWhatParsingStores) {
         {"00:75:00", kTimeMinutesCapped},
         {"00:00:99", kTimeSecondsCapped | kTimeOddSecond},  // 59 is odd as well
         {"00:60:60", kTimeMinutesCapped | kTimeSecondsCapped | kTimeOddSecond},
-        {"24:00:01", kTimePastDayEnd},  // the reason that decides the stored value only
+        {"24:00:01", kTimeOddSecond},   // rounds down onto the end of the day itself
+        {"24:00:02", kTimePastDayEnd},  // the reason that decides the stored value only
+        {"24:00:03", kTimePastDayEnd},
         {"30:00:00", kTimePastDayEnd},
         {"99:99:99", kTimePastDayEnd},
         {"12:__:00", kTimeEmptyPart},
