@@ -1,8 +1,10 @@
 #include "app/window_geometry.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -14,7 +16,17 @@ QString SettingsKey(const QString& key) { return QStringLiteral("windows/%1/geom
 void CentreWindowOn(QWidget* window, const QWidget* on) {
     const QPoint centre = on->frameGeometry().center();
     const QRect frame = window->frameGeometry();
-    window->move(centre.x() - frame.width() / 2, centre.y() - frame.height() / 2);
+    QPoint topLeft(centre.x() - frame.width() / 2, centre.y() - frame.height() / 2);
+    // A window larger than the one it is centred on must not start above or left of the screen,
+    // where its title bar could not be reached.
+    if (const QScreen* screen = on->screen()) {
+        const QRect available = screen->availableGeometry();
+        topLeft.setX(std::max(std::min(topLeft.x(), available.right() + 1 - frame.width()),
+                              available.left()));
+        topLeft.setY(std::max(std::min(topLeft.y(), available.bottom() + 1 - frame.height()),
+                              available.top()));
+    }
+    window->move(topLeft);
 }
 
 bool RestoreWindowGeometry(QWidget* window, const QString& key) {

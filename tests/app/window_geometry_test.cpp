@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QWidget>
 #include <memory>
@@ -50,6 +52,20 @@ TEST_F(WindowGeometryTest, FirstShowingCentresOnTheMainWindowLaterOnesStayWhereL
         secondary->show();
         EXPECT_EQ(secondary->pos(), QPoint(20, 30));
     }
+}
+
+TEST_F(WindowGeometryTest, CentringNeverPutsTheWindowAboveOrLeftOfTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto main = Window({screen.left(), screen.top(), 725, 500});
+    main->show();
+    const auto taller = Window({0, 0, 800, 509});
+    CentreWindowOn(taller.get(), main.get());
+    EXPECT_EQ(taller->frameGeometry().topLeft(), screen.topLeft());
+    // Where it fits, the centre is kept.
+    const auto smaller = Window({0, 0, 297, 375});
+    CentreWindowOn(smaller.get(), main.get());
+    EXPECT_LE(
+        (smaller->frameGeometry().center() - main->frameGeometry().center()).manhattanLength(), 1);
 }
 
 TEST_F(WindowGeometryTest, TheNextRunRestoresSizeAndPositionInsteadOfCentring) {
