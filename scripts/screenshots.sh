@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/images: starts a virtual display (Xvfb) and the Device simulator
-# with faulty units, drives the console with xdotool keys as an engineer would, and saves each
-# window with ImageMagick's import:
+# with three faulty units among the first rows of the report, drives the console with xdotool
+# clicks and keys as an engineer would, and saves each window with ImageMagick's import:
 #   main.png        the main window with a results report (after a test)
 #   assignment.png  the assignment window after Upload
 #   schedules.png   the schedule editor after its load
@@ -42,7 +42,7 @@ pids+=($!)
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 2
 
-"$sim" --address "$address" --units 48 --faulty 4 --test-seconds 1 >"$work/sim.log" 2>&1 &
+"$sim" --address "$address" --units 48 --faulty-zav 1003,1006,2004 --test-seconds 1 >"$work/sim.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do grep -q listening "$work/sim.log" && break; sleep 0.1; done
 grep -q listening "$work/sim.log" || { cat "$work/sim.log" >&2; exit 1; }
@@ -63,44 +63,58 @@ window_id() {
   echo "No window \"$1\" appeared" >&2
   return 1
 }
-keys() { xdotool windowfocus --sync "$1" 2>/dev/null || true; shift; xdotool key --delay 80 "$@"; }
+# Without a window manager a window has the keyboard only after a click into it. Points are
+# inside the window, for the layout at the virtual display's default font.
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+# Answers the message box that has the keyboard.
+answer() { sleep "${1:-0.8}"; xdotool key Return; sleep 0.3; }
 snap() { sleep 0.5; import -window "$1" "$images/$2"; echo "docs/images/$2"; }
 
 main="$(window_id 'ZAV Test Viewer - v2\.9.*')"
-xdotool windowmove "$main" 40 40
-# The address field has the focus: the simulator's address, Enter pings it.
-keys "$main" ctrl+a
+# The address field has the keyboard at start: the simulator's address, Enter pings it.
+click "$main" 140 59
+xdotool key ctrl+a
 xdotool type --delay 40 "$address"
-keys "$main" Return
-sleep 1
-# Tab order of the top row: Set Time, Ping, Channel, Test Not Set, Test.
-keys "$main" Tab Tab Tab Tab Tab space
-sleep 2.5
-# Then Set, Start Test, Test Cycles, Exit, Get Results.
-keys "$main" Tab Tab Tab Tab Tab space
+xdotool key Return
+answer 1.5                  # the ping report
+click "$main" 402 83        # Test
+answer                      # the test's serial number
+sleep 2
+click "$main" 56 146        # Get Results
 sleep 1.5
+click "$main" 300 300       # the report from its first line
+xdotool key ctrl+Home
 snap "$main" main.png
 
-# Tables > Edit ZAV Assignments, then Upload (the first button of Table Options).
-keys "$main" alt+t a
+# Tables > Edit ZAV Assignments, then Upload.
+click "$main" 300 300
+xdotool key alt+t a
 assign="$(window_id 'ZAV Assignments')"
-keys "$assign" Tab Tab Tab Tab Tab Tab space
+click "$assign" 212 32
 sleep 1.5
 snap "$assign" assignment.png
-keys "$assign" Escape
-xdotool windowunmap "$assign" 2>/dev/null || true
+click "$assign" 305 102     # Close
 
-# Tables > Edit Test Schedules: it loads the table when it opens.
-keys "$main" alt+t h
+# Tables > Edit Test Schedules: it loads the table when it opens. A start time past the end of
+# the day shows the hint under the fields.
+click "$main" 300 300
+xdotool key alt+t h
 schedules="$(window_id 'Auto Test Schedules')"
 sleep 1.5
+click "$schedules" 141 166
+xdotool key Home
+xdotool type --delay 40 "250000"
+xdotool key Tab
 snap "$schedules" schedules.png
-keys "$schedules" Escape
 
-# Tools > Trend..., where the console has it.
-if grep -rqs 'Trend' "$root/app" "$root"/trend 2>/dev/null && grep -rqs '"&Trend' "$root"; then
-  keys "$main" alt+l t
-  trend="$(window_id '.*Trend.*')" && { sleep 1.5; snap "$trend" trend.png; }
+# Tools > Trend..., where the console has it (the item after Traffic Monitor).
+if grep -rqs 'Trend' "$root/app"; then
+  click "$main" 600 8          # the menu bar, beside the open schedule editor
+  xdotool key alt+l Down Return
+  if trend="$(window_id '.*Trend.*')"; then
+    sleep 1.5
+    snap "$trend" trend.png
+  fi
 else
   echo "No trend window in this console: trend.png skipped"
 fi
