@@ -444,7 +444,7 @@ void TfrmSchedules::CommitTime(QLineEdit* edit, const char* caption,
     const ScheduleTimeEntry entry = ReadScheduleTime(ToDeviceText(edit->displayText()));
     record->*field = entry.value;
     edit->setText(QString::fromStdString(ScheduleTimeText(record->*field)));
-    // The field now shows something else than was typed; the hint under the panel says why.
+    // Where the field now shows something else than was typed, the hint under the panel says why.
     lblTimeHint->setText(QString::fromStdString(ScheduleTimeHint(caption, entry)));
     MarkEdited();
 }
