@@ -11,7 +11,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-scripts/install-deps.sh xvfb xdotool imagemagick
+scripts/install-deps.sh xvfb x11-utils xdotool imagemagick
 
 build="${1:-}"
 if [ -z "$build" ]; then
