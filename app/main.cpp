@@ -6,6 +6,7 @@
 #include "app/Zavtestviewerform.h"
 #include "app/console_command_line.h"
 #include "app/user_messages.h"
+#include "app/window_geometry.h"
 #include "assign/Zavassignform.h"
 #include "protocol/device_protocol.h"
 #include "schedules/Zavscheduleform.h"
@@ -36,8 +37,25 @@ void WireWindows(TfrmMain& main, TfrmZavAssign& assign, TfrmSchedules& schedules
         if (window != nullptr) window->SetSynced(false);
     });
     assign.SetDevice(&main);
-    assign.SetCentreOn(&main);
     schedules.SetDevice(&main);
+}
+
+// Each window comes back where it was left; the secondary ones open centred on the main window
+// the first time.
+struct KeptGeometry {
+    WindowGeometryKeeper* main;
+    WindowGeometryKeeper* assign;
+    WindowGeometryKeeper* schedules;
+
+    void SaveOpenWindows() const {
+        for (const WindowGeometryKeeper* keeper : {main, assign, schedules}) keeper->SaveIfShown();
+    }
+};
+
+KeptGeometry KeepGeometry(TfrmMain& main, TfrmZavAssign& assign, TfrmSchedules& schedules) {
+    return {new WindowGeometryKeeper(&main, QStringLiteral("main")),
+            new WindowGeometryKeeper(&assign, QStringLiteral("assignments"), &main),
+            new WindowGeometryKeeper(&schedules, QStringLiteral("schedules"), &main)};
 }
 
 }  // namespace
@@ -52,6 +70,8 @@ int main(int argc, char* argv[]) {
     // The name message boxes carry. Not set as the display name: Qt would append that to every
     // window title, and the main window's caption is exactly its own.
     QApplication::setApplicationName(QStringLiteral("ZAV Test Viewer"));
+    // Where QSettings keeps the windows' geometry: ~/.config/zav-test-viewer/ZAV Test Viewer.conf.
+    QApplication::setOrganizationName(QStringLiteral("zav-test-viewer"));
 
     int result = 0;
     TfrmMain* mainWindow = nullptr;
@@ -63,9 +83,11 @@ int main(int argc, char* argv[]) {
         assignWindow = new TfrmZavAssign;
         scheduleWindow = new TfrmSchedules;
         WireWindows(*mainWindow, *assignWindow, *scheduleWindow);
+        const KeptGeometry geometry = KeepGeometry(*mainWindow, *assignWindow, *scheduleWindow);
 
         mainWindow->show();
         result = QApplication::exec();
+        geometry.SaveOpenWindows();
     } catch (...) {
         // Escaped window creation or the event loop itself: shown, then the program ends.
         ShowExceptionMessage(std::current_exception());

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout_scale.h"
 #include "assign/assignment_grid.h"
 #include "assign/transfer_progress.h"
 #include "core/assign/assignment_checks.h"
@@ -80,6 +82,12 @@ QLabel* MakeCentredLabel(QWidget* parent, const QString& caption, QRect geometry
     return label;
 }
 
+// A header section wide enough for its text: Qt's header margin on both sides and the grid line.
+int HeaderWidthNeeded(const QHeaderView* header, const char* text) {
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return header->fontMetrics().horizontalAdvance(QString::fromLatin1(text)) + 2 * margin + 2;
+}
+
 }  // namespace
 
 TfrmZavAssign::TfrmZavAssign(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -99,15 +107,6 @@ TfrmZavAssign::~TfrmZavAssign() {
 }
 
 void TfrmZavAssign::BuildLayout() {
-    // The layout is sized for a narrow 8-point sans; the first of these that is installed.
-    QFont font(QStringLiteral("MS Sans Serif"), 8);
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("Helvetica")});
-    font.setStyleHint(QFont::SansSerif);
-    setFont(font);
-    resize(500, 509);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -146,6 +145,13 @@ void TfrmZavAssign::BuildLayout() {
     lblSynced = MakeCentredLabel(pnlZavAssign, QStringLiteral("not synced"), {136, 108, 72, 14});
     btnZavClose = MakeButton(pnlZavAssign, "Close", {224, 96, 57, 24}, "Close this form");
 
+    // Drawn for a narrow 8-point font; a wider application font widens the panel alike, and
+    // the window with it.
+    const LayoutScale scale = ScaleNeededFor(pnlZavAssign);
+    ScalePlacedControls(pnlZavAssign, scale);
+    pnlZavAssign->setFixedHeight(scale.Y(129));
+    resize(scale.X(500), scale.Y(509));
+
     pnlTransfer = new TransferProgress(this);
     layout->addWidget(pnlTransfer);
 
@@ -153,12 +159,16 @@ void TfrmZavAssign::BuildLayout() {
     sgModuleList = grid_;
     grid_->setColumnCount(kColumnCount);
     grid_->verticalHeader()->hide();
-    grid_->verticalHeader()->setMinimumSectionSize(kRowHeight);
-    grid_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    // Rows as low as the layout wants, but never lower than a line of the grid's font.
+    const int rowHeight = std::max(kRowHeight, grid_->fontMetrics().height() + 2);
+    grid_->verticalHeader()->setMinimumSectionSize(rowHeight);
+    grid_->verticalHeader()->setDefaultSectionSize(rowHeight);
     grid_->horizontalHeader()->setHighlightSections(false);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     for (int column = 0; column < kColumnCount; ++column)
-        grid_->setColumnWidth(column, kColumnWidths[column]);
+        grid_->setColumnWidth(
+            column, std::max(scale.X(kColumnWidths[column]),
+                             HeaderWidthNeeded(grid_->horizontalHeader(), kHeaders[column])));
     grid_->setShowGrid(true);
     grid_->setTabKeyNavigation(true);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -358,11 +368,6 @@ QString TfrmZavAssign::CellText(int column, int row) const {
 void TfrmZavAssign::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
-    if (!centred_ && centreOn_ != nullptr && centreOn_ != static_cast<QWidget*>(this)) {
-        centred_ = true;
-        const QPoint centre = centreOn_->frameGeometry().center();
-        move(centre.x() - frameGeometry().width() / 2, centre.y() - frameGeometry().height() / 2);
-    }
     FormShow();
 }
 

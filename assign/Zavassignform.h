@@ -40,8 +40,6 @@ public:
     // The Device the table belongs to (transfers go to it, the file carries its identity);
     // without one, address 0 and no identity.
     void SetDevice(DeviceContext* device) { device_ = device; }
-    // The window this one is centred on when first shown.
-    void SetCentreOn(QWidget* window) { centreOn_ = window; }
 
     // ---- AssignmentAccess ----
     void SetSynced(bool synced) override;
@@ -168,14 +166,12 @@ private:
     DeviceAddr CurrentDevice() const { return device_ != nullptr ? device_->Address() : 0; }
 
     DeviceContext* device_ = nullptr;
-    QPointer<QWidget> centreOn_;
     AssignmentGrid* grid_ = nullptr;
     int editRow_ = 0;
     int editColumn_ = 0;
     bool synced_ = false;
     bool clearArmed_ = false;
     bool filling_ = false;  // the grid is being written from the table, not typed into
-    bool centred_ = false;
     bool edited_ = false;
     AssignmentTable cleanTable_;  // the table before its unsaved edits, while edited_
     Transfer transfer_ = Transfer::None;

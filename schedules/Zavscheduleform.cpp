@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -16,6 +17,7 @@
 
 #include "app/device_reply_messages.h"
 #include "app/user_messages.h"
+#include "core/schedules/schedule_time_entry.h"
 
 namespace {
 
@@ -67,6 +69,7 @@ void TfrmSchedules::ConnectHandlers() {
     connect(btnAll, &QPushButton::clicked, this, [this] { btnAllClick(); });
     connect(btnUndo, &QPushButton::clicked, this, [this] { btnUndoClick(); });
     connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
+    connect(btnCancelLoad, &QPushButton::clicked, this, [this] { btnCancelLoadClick(); });
     // Programmatic changes of a box run its handler too; the handlers then find box and record
     // agreeing and change nothing.
     connect(cbxActive, &QCheckBox::toggled, this, [this] { cbxActiveClick(); });
@@ -113,7 +116,11 @@ void TfrmSchedules::FormShow() {
     // rebuilt: an edited empty record could otherwise be applied over a real schedule.
     cbxSchedule->setEnabled(false);
     cbxShowUnused->setEnabled(false);
-    if (loader_.LoadAll()) return;
+    lblTimeHint->clear();
+    if (loader_.LoadAll()) {
+        ShowLoadProgress(true);
+        return;
+    }
     // No answer will rebuild the list, so the window does it over the empty table.
     ScheduleTableLoaded(0);
     ShowMessageAt(this, MessageKind::Warning, NotSentText(QStringLiteral("Load Schedules")),
@@ -127,6 +134,15 @@ void TfrmSchedules::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
+void TfrmSchedules::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the window the way its Close button does, through the closing question.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool TfrmSchedules::FormClose() {
     // Closing from the title bar moves no focus, so an edit still being typed in commits here.
     CommitFocusedEdit();
@@ -134,7 +150,10 @@ bool TfrmSchedules::FormClose() {
     const int answer =
         AskAboutChanges("Current schedule has been modified,\n download changes before closing?");
     if (answer == kButtonCancel) return false;
-    if (answer == kButtonYes) btnApplyClick();
+    if (answer == kButtonYes) {
+        if (!ApplyConfirmed()) return false;
+        WriteCurrentRecord();
+    }
     return true;
 }
 
@@ -147,7 +166,29 @@ int TfrmSchedules::AskAboutChanges(const char* text) {
 
 // ---------------------------------------------------------------- list and selection
 
-void TfrmSchedules::ScheduleTableLoaded(int tableBytes) { RebuildScheduleList(tableBytes); }
+void TfrmSchedules::ScheduleTableLoaded(int tableBytes) {
+    ShowLoadProgress(false);
+    RebuildScheduleList(tableBytes);
+}
+
+void TfrmSchedules::ScheduleLoadAdvanced(const ScheduleLoadProgress& progress) {
+    pbLoad->setValue(progress.bytesReceived);
+    pbLoad->setFormat(QString::fromStdString(ScheduleLoadProgressText(progress)));
+}
+
+void TfrmSchedules::ShowLoadProgress(bool loading) {
+    if (loading) ScheduleLoadAdvanced(loader_.Progress());
+    pbLoad->setVisible(loading);
+    btnCancelLoad->setVisible(loading);
+    lblTimeHint->setVisible(!loading);
+}
+
+void TfrmSchedules::btnCancelLoadClick() {
+    if (!loader_.CancelLoad()) return;
+    ShowLoadProgress(false);
+    // The table is again the one the list was built from; the same record comes back selected.
+    RebuildScheduleList(-1);
+}
 
 void TfrmSchedules::RebuildScheduleList(int tableBytes) {
     {
@@ -198,8 +239,8 @@ void TfrmSchedules::cbxScheduleChange() {
     if (modified_) {
         const int answer =
             AskAboutChanges("Current schedule has been\n modified, download changes?");
-        if (answer == kButtonYes) {
-            btnApplyClick();
+        if (answer == kButtonYes && ApplyConfirmed()) {
+            WriteCurrentRecord();
         } else if (answer == kButtonNo) {
             btnUndoClick();
         } else {
@@ -226,6 +267,8 @@ void TfrmSchedules::cbxScheduleChange() {
 void TfrmSchedules::cbxShowUnusedClick() { RebuildScheduleList(-1); }
 
 void TfrmSchedules::ShowCurrentRecord() {
+    // A hint about a time belongs to the text it was given for.
+    lblTimeHint->clear();
     const ScheduleRecord* record = CurrentRecord();
     if (!record) {
         lblRecord->setText("none");
@@ -391,20 +434,28 @@ void TfrmSchedules::edSequenceNumExit() {
     MarkEdited();
 }
 
-void TfrmSchedules::CommitTime(QLineEdit* edit, std::uint16_t ScheduleRecord::*field) {
+void TfrmSchedules::CommitTime(QLineEdit* edit, const char* caption,
+                               std::uint16_t ScheduleRecord::*field) {
     if (!edit->isModified()) return;
     edit->setModified(false);
     ScheduleRecord* record = CurrentRecord();
     if (!record) return;
     // The displayed text keeps every position, blanks included, so the parts stay in place.
-    record->*field = ParseScheduleTime(ToDeviceText(edit->displayText()));
+    const ScheduleTimeEntry entry = ReadScheduleTime(ToDeviceText(edit->displayText()));
+    record->*field = entry.value;
     edit->setText(QString::fromStdString(ScheduleTimeText(record->*field)));
+    // Where the field now shows something else than was typed, the hint under the panel says why.
+    lblTimeHint->setText(QString::fromStdString(ScheduleTimeHint(caption, entry)));
     MarkEdited();
 }
 
-void TfrmSchedules::medStartExit() { CommitTime(medStart, &ScheduleRecord::startTime); }
-void TfrmSchedules::medStopExit() { CommitTime(medStop, &ScheduleRecord::stopTime); }
-void TfrmSchedules::medIntervalExit() { CommitTime(medInterval, &ScheduleRecord::interval); }
+void TfrmSchedules::medStartExit() {
+    CommitTime(medStart, "Start Time", &ScheduleRecord::startTime);
+}
+void TfrmSchedules::medStopExit() { CommitTime(medStop, "Stop Time", &ScheduleRecord::stopTime); }
+void TfrmSchedules::medIntervalExit() {
+    CommitTime(medInterval, "Interval", &ScheduleRecord::interval);
+}
 
 // ---------------------------------------------------------------- Undo and Apply
 
@@ -427,6 +478,21 @@ void TfrmSchedules::ScheduleRecordReloaded(int offset, int count) {
 }
 
 void TfrmSchedules::btnApplyClick() {
+    if (ApplyConfirmed()) WriteCurrentRecord();
+}
+
+bool TfrmSchedules::ApplyConfirmed() {
+    const ScheduleRecord* record = CurrentRecord();
+    // An active schedule without a week day is never run by the Device: most likely the days
+    // were cleared by mistake.
+    if (!record || record->active == 0 || (record->weekDays & kEveryDay) != 0) return true;
+    return ShowMessageAt(this, MessageKind::Confirmation,
+                         "Current schedule is active but has no week days set,\n download it "
+                         "anyway?",
+                         kButtonYes | kButtonNo, kQuestionLeft, kQuestionUp) == kButtonYes;
+}
+
+void TfrmSchedules::WriteCurrentRecord() {
     const ScheduleRecord* record = CurrentRecord();
     if (!record) return;
     // A write that never went out leaves the record modified, so Apply can be tried again.

@@ -16,6 +16,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 class TfrmSchedules : public QWidget, private ScheduleLoadClient {
@@ -50,6 +51,8 @@ public:
     bool edEditKeyPress(QLineEdit* sender, int key);  // true when the key was swallowed
     void btnUndoClick();
     void btnApplyClick();
+    // Gives up the running load; the list comes back as it was before it.
+    void btnCancelLoadClick();
 
     // ---- entry points of the transfers ----
     // Rebuilds the selection list from `tableBytes` received, or with -1 from the records
@@ -104,6 +107,10 @@ public:
     QCheckBox* cbxDontSaveSet = nullptr;
     QPushButton* btnUndo = nullptr;
     QPushButton* btnApply = nullptr;
+    // Below the panel: why a typed time was stored otherwise, or the load's progress with Cancel.
+    QLabel* lblTimeHint = nullptr;
+    QProgressBar* pbLoad = nullptr;
+    QPushButton* btnCancelLoad = nullptr;
 
     std::array<QCheckBox*, 7> WeekdayBoxes() const;
     std::array<QCheckBox*, 8> TestModeBoxes() const;
@@ -113,6 +120,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -127,14 +135,20 @@ private:
     int ListPositionOf(int slot) const;
     // Commits the edit that has the focus, as leaving it would.
     void CommitFocusedEdit();
-    void CommitTime(QLineEdit* edit, std::uint16_t ScheduleRecord::*field);
+    void CommitTime(QLineEdit* edit, const char* caption, std::uint16_t ScheduleRecord::*field);
     int AskAboutChanges(const char* text);
+    // Apply's question about an active schedule that runs on no day; false when declined.
+    bool ApplyConfirmed();
+    // Apply once confirmed: writes the current record and renews its list entry.
+    void WriteCurrentRecord();
+    void ShowLoadProgress(bool loading);
 
     // ScheduleLoadClient
     DeviceAddr ScheduleDeviceAddress() const override;
     QWidget* ScheduleMessageWindow() override { return this; }
     void ScheduleTableLoaded(int tableBytes) override;
     void ScheduleRecordReloaded(int offset, int count) override;
+    void ScheduleLoadAdvanced(const ScheduleLoadProgress& progress) override;
 
     const DeviceContext* device_ = nullptr;
     ScheduleLoader loader_;

@@ -1,12 +1,15 @@
-// The schedule editor's controls, placed at fixed positions in a fixed-size window.
+// The schedule editor's controls, placed at fixed positions in a fixed-size window that grows
+// with a font wider than the one it was drawn for.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
+
+#include "app/layout_scale.h"
 
 #include "schedules/Zavscheduleform.h"
 
@@ -16,10 +19,10 @@ namespace {
 // the colons stay in the text and '_' marks an empty position.
 constexpr const char* kTimeMask = "09:99:99;_";
 
-QLabel* AddLabel(QWidget* parent, const char* text, int left, int top) {
+// Labels get the width the layout leaves them, so that a font too wide for it shows.
+QLabel* AddLabel(QWidget* parent, const char* text, int left, int top, int width) {
     auto* label = new QLabel(text, parent);
-    label->move(left, top);
-    label->adjustSize();
+    label->setGeometry(left, top, width, 13);
     return label;
 }
 
@@ -52,35 +55,6 @@ QLineEdit* AddTimeEdit(QWidget* parent, const char* hint, const char* text, int 
     return edit;
 }
 
-// The layout is drawn for a narrow 8-point font; where the platform's font is wider, a control
-// whose text would be cut gets a smaller font (down to 6 points) instead.
-template <typename Needed>
-void ShrinkUntilFits(QWidget* widget, int available, Needed needed) {
-    QFont font = widget->font();
-    while (needed(widget) > available && font.pointSizeF() > 6.0) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-        widget->setFont(font);
-    }
-}
-
-void FitTexts(QWidget* window) {
-    for (QCheckBox* box : window->findChildren<QCheckBox*>())
-        ShrinkUntilFits(box, box->width(), [](QWidget* w) { return w->sizeHint().width(); });
-    for (QLabel* label : window->findChildren<QLabel*>()) {
-        const int available = label->parentWidget()->width() - label->x() - 4;
-        ShrinkUntilFits(label, available, [](QWidget* w) { return w->sizeHint().width(); });
-        label->adjustSize();
-    }
-    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
-        if (edit->inputMask().isEmpty()) continue;
-        ShrinkUntilFits(edit, edit->width(), [](QWidget* w) {
-            // Text, the frame on both sides, the edit's own 2-pixel margins and the cursor.
-            const int frame = w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
-            return w->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 2 * frame + 5;
-        });
-    }
-}
-
 }  // namespace
 
 void TfrmSchedules::BuildLayout() {
@@ -89,10 +63,6 @@ void TfrmSchedules::BuildLayout() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(297, 375);
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
 
     cbxSchedule = new QComboBox(this);
     cbxSchedule->setGeometry(8, 16, 281, 21);
@@ -106,15 +76,14 @@ void TfrmSchedules::BuildLayout() {
     pnlSelSchedule->setFrameStyle(QFrame::Panel | QFrame::Raised);
     QWidget* panel = pnlSelSchedule;
 
-    AddLabel(panel, "Record", 16, 8);
-    AddLabel(panel, "Name", 122, 8);
-    AddLabel(panel, "Seq. #", 233, 8);
-    AddLabel(panel, "Schedule", 16, 56);
-    AddLabel(panel, "Start Time", 79, 56);
-    AddLabel(panel, "Stop Time", 147, 56);
-    AddLabel(panel, "Interval", 222, 56);
-    lblRecord = AddLabel(panel, "none", 21, 28);
-    lblRecord->setMinimumWidth(30);
+    AddLabel(panel, "Record", 16, 8, 40);
+    AddLabel(panel, "Name", 122, 8, 40);
+    AddLabel(panel, "Seq. #", 233, 8, 40);
+    AddLabel(panel, "Schedule", 16, 56, 56);
+    AddLabel(panel, "Start Time", 79, 56, 64);
+    AddLabel(panel, "Stop Time", 147, 56, 62);
+    AddLabel(panel, "Interval", 222, 56, 44);
+    lblRecord = AddLabel(panel, "none", 21, 28, 30);
 
     edName = AddEdit(panel, "User defined name of test sequence", 56, 24, 161);
     edName->setMaxLength(kScheduleNameSize);
@@ -144,7 +113,7 @@ void TfrmSchedules::BuildLayout() {
     cbxReportComplete = AddCheckBox(gbxTestModes, "Report Complete", 8, 32, 130);
     cbxNoKVRnetReport = AddCheckBox(gbxTestModes, "No KVRnet Report", 8, 48, 130);
     cbxNoFilteredZavFaults = AddCheckBox(gbxTestModes, "No Filtered ZAV Faults", 8, 64, 135);
-    lblDontSave = AddLabel(gbxTestModes, "Don't save/report results if:", 8, 88);
+    lblDontSave = AddLabel(gbxTestModes, "Don't save/report results if:", 8, 88, 135);
     cbxDontSaveOK = AddCheckBox(gbxTestModes, "OK", 8, 104, 52);
     cbxDontSaveFault = AddCheckBox(gbxTestModes, "Fault", 8, 120, 52);
     cbxDontSaveUnknown = AddCheckBox(gbxTestModes, "Unknown", 64, 104, 75);
@@ -152,6 +121,21 @@ void TfrmSchedules::BuildLayout() {
 
     btnUndo = AddButton(panel, "Undo", "Reload schedule from frame", 120, 256, 67, 25);
     btnApply = AddButton(panel, "Apply", "Send modified schedule to frame", 198, 256, 67, 25);
+
+    // Below the panel: the hint about a corrected time, and in its place while a load runs, the
+    // load's progress with Cancel.
+    lblTimeHint = new QLabel(this);
+    lblTimeHint->setGeometry(8, 374, 281, 30);
+    lblTimeHint->setWordWrap(true);
+    lblTimeHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pbLoad = new QProgressBar(this);
+    pbLoad->setGeometry(8, 376, 217, 21);
+    pbLoad->setRange(0, kScheduleTableBytes);
+    pbLoad->setTextVisible(true);
+    pbLoad->setVisible(false);
+    btnCancelLoad = AddButton(this, "Cancel", "Stop loading and keep the schedules shown before",
+                              232, 375, 57, 24);
+    btnCancelLoad->setVisible(false);
 
     // Keyboard order inside the panel: name, number, Active, times, week days, test modes, Undo,
     // Apply.
@@ -181,5 +165,9 @@ void TfrmSchedules::BuildLayout() {
                         btnUndo,
                         btnApply};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-    FitTexts(this);
+
+    // Drawn for a narrow 8-point font; a wider application font widens the whole window alike.
+    const LayoutScale scale = ScaleNeededFor(this);
+    ScalePlacedControls(this, scale);
+    setFixedSize(scale.X(297), scale.Y(410));
 }

@@ -49,12 +49,33 @@ bool ScheduleLoader::SendBlockRead(std::uint16_t offset, std::uint16_t count,
                         handler) != kNotSent;
 }
 
+bool ScheduleLoader::SendNextBlockRead() {
+    const unsigned load = load_;
+    return SendBlockRead(runningTotal_, kScheduleTableBytes,
+                         [this, load](const DeviceReply& reply) { HandleSchedules(reply, load); });
+}
+
 bool ScheduleLoader::LoadAll() {
+    // A load asked for while another runs starts over; the older one's replies are ignored.
+    if (!loading_) {
+        before_ = table_;
+        runningTotalBefore_ = runningTotal_;
+    }
+    ++load_;
     table_.Clear();
     runningTotal_ = 0;
-    loading_ =
-        SendBlockRead(0, kScheduleTableBytes, Member<&ScheduleLoader::HandleSchedules>(this));
+    progress_ = {};
+    loading_ = SendNextBlockRead();
     return loading_;
+}
+
+bool ScheduleLoader::CancelLoad() {
+    if (!loading_) return false;
+    ++load_;
+    loading_ = false;
+    table_ = before_;
+    runningTotal_ = runningTotalBefore_;
+    return true;
 }
 
 bool ScheduleLoader::ReloadRecord(int slot) {
@@ -73,7 +94,8 @@ bool ScheduleLoader::WriteRecord(int slot, const ScheduleRecord& record) {
            kNotSent;
 }
 
-void ScheduleLoader::HandleSchedules(const DeviceReply& reply) {
+void ScheduleLoader::HandleSchedules(const DeviceReply& reply, unsigned load) {
+    if (load != load_ || !loading_) return;
     QWidget* window = client_.ScheduleMessageWindow();
     switch (reply.outcome) {
         case ReplyOutcome::NoReply:
@@ -94,15 +116,18 @@ void ScheduleLoader::HandleSchedules(const DeviceReply& reply) {
     // Replies that overlap (a Device resending a block) must not push the total past the table.
     runningTotal_ =
         static_cast<std::uint16_t>(std::min(runningTotal_ + block.count, kScheduleTableBytes));
+    ++progress_.blocksReceived;
+    progress_.bytesReceived = runningTotal_;
+    progress_.lastBlockBytes = block.count;
 
     // A reply that carries less than it announces counts as one with more to follow. The next
     // block is asked for only while the table is not full and the last reply moved the load on;
     // otherwise a Device that keeps flagging more without sending any would be asked forever.
     const bool more = reply.moreFollows || block.announcedMore;
-    if (more && block.count > 0 && runningTotal_ < kScheduleTableBytes &&
-        SendBlockRead(runningTotal_, kScheduleTableBytes,
-                      Member<&ScheduleLoader::HandleSchedules>(this)))
+    if (more && block.count > 0 && runningTotal_ < kScheduleTableBytes && SendNextBlockRead()) {
+        client_.ScheduleLoadAdvanced(progress_);
         return;
+    }
     FinishLoad();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/schedules/schedule_load_progress.h"
 #include "core/schedules/schedule_table.h"
 #include "protocol/device_protocol.h"
 #include "protocol/device_request.h"
@@ -34,6 +35,8 @@ public:
     virtual void ScheduleTableLoaded(int tableBytes) = 0;
     // A reload reply placed `count` bytes at table offset `offset`.
     virtual void ScheduleRecordReloaded(int offset, int count) = 0;
+    // A block of a full load arrived and the next one was asked for.
+    virtual void ScheduleLoadAdvanced(const ScheduleLoadProgress& /*progress*/) {}
 };
 
 class ScheduleLoader {
@@ -51,10 +54,16 @@ public:
     int RecordsLoaded() const { return runningTotal_ / kScheduleRecordSize; }
     // A full load is waiting for a reply.
     bool Loading() const { return loading_; }
+    // Blocks and bytes of the current (or last) full load.
+    const ScheduleLoadProgress& Progress() const { return progress_; }
 
     // Zeroes the table and asks for the first block. False when nothing was sent; the client
     // then hears nothing.
     bool LoadAll();
+    // Gives up the running full load: the table and the running total are again those from
+    // before it, and its replies still to come are ignored. The client hears nothing. False
+    // when no load was running.
+    bool CancelLoad();
     // Asks for the record in `slot` again. False when nothing was sent.
     bool ReloadRecord(int slot);
     // Sends `record` to `slot` on the Device; the Device's answer is not awaited. False when
@@ -63,7 +72,8 @@ public:
 
 private:
     bool SendBlockRead(std::uint16_t offset, std::uint16_t count, ReplyCallback handler);
-    void HandleSchedules(const DeviceReply& reply);
+    bool SendNextBlockRead();
+    void HandleSchedules(const DeviceReply& reply, unsigned load);
     void HandleRecord(const DeviceReply& reply);
     void FinishLoad();
 
@@ -72,4 +82,10 @@ private:
     std::uint16_t runningTotal_ = 0;
     ScheduleBlockRequest request_{};
     bool loading_ = false;
+    // Numbers the full loads; a reply to an earlier one (cancelled) finds another number here.
+    unsigned load_ = 0;
+    ScheduleLoadProgress progress_;
+    // The table and total from before the running load, for Cancel.
+    ScheduleTable before_{};
+    std::uint16_t runningTotalBefore_ = 0;
 };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/schedules/schedule_time_entry.h"
+
 void ScheduleTable::Clear() { std::memset(Bytes(), 0, kScheduleTableBytes); }
 
 std::string ScheduleTimeText(std::uint16_t value) {
@@ -14,33 +16,7 @@ std::string ScheduleTimeText(std::uint16_t value) {
     return text;
 }
 
-namespace {
-
-bool IsBlank(char c) { return c == '_' || c == ' '; }
-
-// The digits of one two-character part; 0 when it holds a non-digit or no digit at all.
-unsigned TimePart(std::string_view text, std::size_t first) {
-    unsigned value = 0;
-    bool anyDigit = false;
-    for (std::size_t i = first; i < first + 2 && i < text.size(); ++i) {
-        const char c = text[i];
-        if (IsBlank(c)) continue;
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        anyDigit = true;
-    }
-    return anyDigit ? value : 0;
-}
-
-}  // namespace
-
-std::uint16_t ParseScheduleTime(std::string_view text) {
-    const unsigned hours = TimePart(text, 0);
-    const unsigned minutes = std::min(TimePart(text, 3), 59u);
-    const unsigned seconds = std::min(TimePart(text, 6), 59u);
-    const unsigned value = hours * 1800 + minutes * 30 + seconds / 2;
-    return static_cast<std::uint16_t>(std::min<unsigned>(value, kScheduleDayEnd));
-}
+std::uint16_t ParseScheduleTime(std::string_view text) { return ReadScheduleTime(text).value; }
 
 std::uint16_t ParseSequenceNumber(std::string_view text, std::uint16_t previous) {
     const auto first = text.find_first_not_of(' ');

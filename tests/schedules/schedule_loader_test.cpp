@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -163,6 +164,38 @@ TEST_F(ScheduleLoaderTest, FullLoadFollowsTheDevicesBlocks) {
         }
         EXPECT_TRUE(messages.Shown().empty());
     }
+}
+
+TEST_F(ScheduleLoaderTest, CancelRestoresTheTableAndLaterRepliesOfThatLoadAreIgnored) {
+    // A finished load of 432 bytes is what Cancel must bring back.
+    ASSERT_TRUE(loader.LoadAll());
+    ReplyBlock(0, 0, 432, 432);
+    ASSERT_EQ(client.loaded, (std::vector<int>{432}));
+    std::vector<std::uint8_t> before(loader.Table().Bytes(),
+                                     loader.Table().Bytes() + kScheduleTableBytes);
+
+    // The next load gets one block, with more to follow, and is cancelled.
+    ASSERT_TRUE(loader.LoadAll());
+    ReplyBlock(1, 100, 36, 36, kFlagMoreFollows);
+    ASSERT_EQ(link.Requests().size(), 3u);
+    EXPECT_EQ(loader.Progress().blocksReceived, 1);
+    EXPECT_EQ(loader.Progress().bytesReceived, 36);
+    EXPECT_TRUE(loader.CancelLoad());
+    EXPECT_FALSE(loader.Loading());
+    EXPECT_FALSE(loader.CancelLoad()) << "nothing left to cancel";
+    EXPECT_EQ(loader.RunningTotal(), 432);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), loader.Table().Bytes()));
+
+    // A third load starts; the cancelled one's answer arrives in the middle of it.
+    ASSERT_TRUE(loader.LoadAll());
+    ReplyBlock(2, 500, 36, 36);  // the cancelled load's second request
+    EXPECT_EQ(loader.RunningTotal(), 0);
+    EXPECT_EQ(link.Requests().size(), 4u) << "no request follows an ignored reply";
+    ReplyBlock(3, 0, 72, 72);
+    EXPECT_EQ(loader.RunningTotal(), 72);
+    EXPECT_EQ(client.loaded, (std::vector<int>{432, 72})) << "the cancelled load ends unheard";
+    EXPECT_EQ(loader.Table().Bytes()[500], 0);
+    EXPECT_TRUE(messages.Shown().empty());
 }
 
 TEST_F(ScheduleLoaderTest, RecordsLoadedIgnoresAPartialRecord) {

@@ -15,7 +15,6 @@ inline void WireWindows(TfrmMain& main, TfrmZavAssign* assign, TfrmSchedules* sc
             if (window != nullptr) window->SetSynced(false);
         });
         assign->SetDevice(&main);
-        assign->SetCentreOn(&main);
     }
     if (schedules != nullptr) {
         main.SetScheduleWindow(schedules);
