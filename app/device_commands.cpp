@@ -44,10 +44,14 @@ std::optional<QString> ClockProblem(const DeviceReply& reply, std::int64_t sentS
         return ErrorStatusText(reply.status) + QStringLiteral(" when its clock was read back.");
     const PingFacts facts = ReadPingReply(reply.frame->sourceNode, reply.payload.data(),
                                           static_cast<int>(reply.payload.size()));
-    const std::optional<ClockReading> clock =
-        facts.dateTime ? ParseDeviceClock(*facts.dateTime) : std::nullopt;
-    if (!clock) return QStringLiteral("the Device did not report its clock.");
+    if (!facts.dateTime) return QStringLiteral("the Device did not report its clock.");
     const std::int64_t since = (SteadyMs() - sentAtMs) / 1000;
+    const std::optional<ClockReading> clock =
+        ParseDeviceClockNear(*facts.dateTime, sentSeconds + since);
+    if (!clock)
+        return QStringLiteral(
+                   "the Device reported its clock as \"%1\", which is not a date and time.")
+            .arg(QString::fromStdString(*facts.dateTime));
     const std::int64_t deviation = ClockSeconds(*clock) - (sentSeconds + since);
     if (ClockConfirmed(deviation)) return std::nullopt;
     return QStringLiteral("the Device's clock reads %1, %2 s %3 the time sent.")

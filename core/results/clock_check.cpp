@@ -1,6 +1,8 @@
 #include "core/results/clock_check.h"
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -44,4 +46,54 @@ std::int64_t ClockSeconds(const ClockReading& reading) {
 std::int64_t ClockDeviation(const ClockReading& sent, std::int64_t secondsSinceSent,
                             const ClockReading& readBack) {
     return ClockSeconds(readBack) - (ClockSeconds(sent) + secondsSinceSent);
+}
+
+namespace {
+
+std::optional<ClockReading> Checked(int year, int month, int day, int hour, int minute,
+                                    int second) {
+    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(year),
+                                           std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    return ClockReading{year, month, day, hour, minute, second};
+}
+
+}  // namespace
+
+std::optional<ClockReading> ParseDeviceClockNear(std::string_view text,
+                                                 std::int64_t expectedSeconds) {
+    // Exactly six numbers, each at most four digits, apart from anything that is not a digit.
+    std::array<int, 6> numbers{};
+    std::array<std::size_t, 6> widths{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] < '0' || text[i] > '9') {
+            ++i;
+            continue;
+        }
+        if (count == numbers.size()) return std::nullopt;
+        std::size_t width = 0;
+        int value = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++width) {
+            if (width == 4) return std::nullopt;
+            value = value * 10 + (text[i] - '0');
+        }
+        numbers[count] = value;
+        widths[count] = width;
+        ++count;
+    }
+    if (count != numbers.size()) return std::nullopt;
+    const int hour = numbers[3], minute = numbers[4], second = numbers[5];
+    if (widths[0] == 4) return Checked(numbers[0], numbers[1], numbers[2], hour, minute, second);
+    if (widths[2] != 4 && widths[2] != 2) return std::nullopt;
+    const int year = widths[2] == 2 ? 2000 + numbers[2] : numbers[2];
+    const auto dayFirst = Checked(year, numbers[1], numbers[0], hour, minute, second);
+    const auto monthFirst = Checked(year, numbers[0], numbers[1], hour, minute, second);
+    if (!dayFirst || !monthFirst) return dayFirst ? dayFirst : monthFirst;
+    const auto distance = [expectedSeconds](const ClockReading& reading) {
+        return std::llabs(ClockSeconds(reading) - expectedSeconds);
+    };
+    return distance(*monthFirst) < distance(*dayFirst) ? monthFirst : dayFirst;
 }

@@ -19,6 +19,13 @@ struct ClockReading {
 // or names no real date and time.
 std::optional<ClockReading> ParseDeviceClock(std::string_view text);
 
+// The Device's Date/Time text in any of the usual numeric forms: day/month/year or month/day/year
+// (any separators, a two-digit year taken as 20yy) or year-month-day, with hours, minutes and
+// seconds. Where the order of day and month is ambiguous, the reading nearest `expectedSeconds`
+// (ClockSeconds of the time the Device should show) is taken. Empty when no form fits.
+std::optional<ClockReading> ParseDeviceClockNear(std::string_view text,
+                                                 std::int64_t expectedSeconds);
+
 // Seconds since 1970-01-01 00:00:00 on the same (zone-less) calendar.
 std::int64_t ClockSeconds(const ClockReading& reading);
 

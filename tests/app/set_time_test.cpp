@@ -61,7 +61,22 @@ TEST_F(SetTimeTest, ClockReadBackDecidesWhatTheEngineerIsTold) {
          [](FakeDeviceLink& l, std::size_t i) {
              l.Reply(i, 0, PingPayload().Text(kTagDateTime, "Mon Dec 7 13:45:58").Bytes());
          },
-         MessageKind::Warning, std::string(kNotConfirmed) + "the Device did not report its clock."},
+         MessageKind::Warning,
+         std::string(kNotConfirmed) +
+             "the Device reported its clock as \"Mon Dec 7 13:45:58\", which is not a date and "
+             "time."},
+        // Devices write their clock in their own numeric form; the order of day and month is
+        // told by the time that was sent.
+        {"clock month first",
+         [](FakeDeviceLink& l, std::size_t i) {
+             l.Reply(i, 0, PingPayload().Text(kTagDateTime, "12/07/2026 13:45:58").Bytes());
+         },
+         MessageKind::Information, "Device Date/Time Set"},
+        {"clock year first",
+         [](FakeDeviceLink& l, std::size_t i) {
+             l.Reply(i, 0, PingPayload().Text(kTagDateTime, "2026-12-07 13:46:00").Bytes());
+         },
+         MessageKind::Information, "Device Date/Time Set"},
         {"no reply", [](FakeDeviceLink& l, std::size_t i) { l.NoReply(i); }, MessageKind::Warning,
          std::string(kNotConfirmed) + "the Device did not answer when its clock was read back."},
         {"error status", [](FakeDeviceLink& l, std::size_t i) { l.Reply(i, 4, {}); },

@@ -38,6 +38,35 @@ TEST(ParseDeviceClock, ReadsTheDevicesTextAndRefusesAnythingElse) {
     }
 }
 
+TEST(ParseDeviceClockNear, ReadsTheUsualFormsAndTellsDayFromMonthByTheTimeSent) {
+    const std::int64_t sent = ClockSeconds({2026, 12, 7, 13, 45, 58});
+    const struct {
+        const char* text;
+        bool read;
+        ClockReading expected;
+    } cases[] = {
+        {"07/12/2026 13:45:58", true, {2026, 12, 7, 13, 45, 58}},
+        {"12/07/2026 13:45:58", true, {2026, 12, 7, 13, 45, 58}},  // month first, nearer
+        {"07.12.26 13:45:58", true, {2026, 12, 7, 13, 45, 58}},
+        {"2026-12-07T13:46:00", true, {2026, 12, 7, 13, 46, 0}},
+        {"13/12/2026 13:45:58", true, {2026, 12, 13, 13, 45, 58}},  // only one order is a date
+        {"12/13/2026 13:45:58", true, {2026, 12, 13, 13, 45, 58}},
+        {"07/12/2026 13:45", false, {}},  // no seconds: too coarse to confirm
+        {"07/12/2026 13:45:58 1", false, {}},
+        {"13/13/2026 13:45:58", false, {}},
+        {"07/12/2026 25:00:00", false, {}},
+        {"07/12/12026 13:45:58", false, {}},
+        {"", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto reading = ParseDeviceClockNear(c.text, sent);
+        ASSERT_EQ(reading.has_value(), c.read);
+        if (!reading) continue;
+        EXPECT_EQ(ClockSeconds(*reading), ClockSeconds(c.expected));
+    }
+}
+
 TEST(ClockDeviation, CountsAcrossDaysMonthsAndYears) {
     EXPECT_EQ(ClockSeconds({1970, 1, 1, 0, 0, 0}), 0);
     EXPECT_EQ(ClockSeconds({2000, 3, 1, 0, 0, 0}) - ClockSeconds({2000, 2, 28, 23, 59, 58}),
