@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "app/Zavtestviewerform.h"
+#include "app/report_redraw.h"
 #include "app/status_bar.h"
 #include "app/integer_field.h"
 #include "app/user_messages.h"
@@ -136,6 +137,8 @@ void QAStartTestReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t 
 }
 
 void QAResultsReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t run) {
+    // Any reply lets the box draw again, a late one of a stopped run included.
+    ReportRedrawHold redraws(window.mmoResults);
     if (!window.Qa().Active()) {
         // Pending was cleared by the stop and may by now belong to automatic updates.
         window.btnTestResults->setEnabled(true);
@@ -147,7 +150,10 @@ void QAResultsReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t ru
     session.SetPending(false);
 
     if (reply.outcome == ReplyOutcome::NoReply) {
-        if (window.Qa().TakeRetry() && SendQAResultsRequest(window) != 0) return;
+        if (window.Qa().TakeRetry() && SendQAResultsRequest(window) != 0) {
+            redraws.KeepForNextPage();
+            return;
+        }
         TerminateRun(window, FormatQANoAnswerLine(QACommand::ReadResults));
     } else if (reply.outcome == ReplyOutcome::ErrorStatus) {
         TerminateRun(window, FormatQAErrorStatusLine(QACommand::ReadResults, reply.status));
@@ -176,7 +182,10 @@ void QAResultsReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t ru
         // go on for ever.
         if (out.moreFollows && out.recordsPrinted > 0) {
             session.SetStartIndex(static_cast<std::uint16_t>(startIndex + out.recordsPrinted));
-            if (SendQAResultsRequest(window) != 0) return;  // the next page's reply carries on
+            if (SendQAResultsRequest(window) != 0) {  // the next page's reply carries on
+                redraws.KeepForNextPage();
+                return;
+            }
         }
         window.StampResultsRead();
         session.Stats().LastSerial = page.header.serialWord;
@@ -256,6 +265,8 @@ void TfrmMain::btnStartQATClick(QObject* sender) {
 
 void TfrmMain::StopQATest() {
     tmrUpdate->stop();
+    // A page of the run may still be out: the box must not wait for its reply to draw again.
+    mmoResults->setUpdatesEnabled(true);
     btnTestResults->setEnabled(true);
     btnTest->setEnabled(true);
     gbxTest->setEnabled(true);

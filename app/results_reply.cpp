@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/Zavtestviewerform.h"
+#include "app/report_redraw.h"
 #include "app/device_reply_messages.h"
 #include "app/status_bar.h"
 #include "app/user_messages.h"
@@ -48,6 +49,7 @@ std::uint16_t TfrmMain::RequestResults() {
 }
 
 void TfrmMain::TestResultsReply(const DeviceReply& reply) {
+    ReportRedrawHold redraws(mmoResults);
     NoteReplyOutcome(LinkRequest::Results, reply);
     // Failures of a timer-driven request (Pending) are not shown; its bookkeeping absorbs
     // them.
@@ -71,7 +73,10 @@ void TfrmMain::TestResultsReply(const DeviceReply& reply) {
         if (out.moreFollows && out.recordsPrinted > 0) {
             session_.SetStartIndex(
                 static_cast<std::uint16_t>(session_.StartIndex() + out.recordsPrinted));
-            if (RequestResults() != 0) return;  // the next page's reply carries on
+            if (RequestResults() != 0) {  // the next page's reply carries on
+                redraws.KeepForNextPage();
+                return;
+            }
         }
         StampResultsRead();
 

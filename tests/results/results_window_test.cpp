@@ -1,5 +1,7 @@
 // "Get Results", the printed report with its pages, statistics, and "Reset Results".
 #include "tests/results/results_window.h"
+#include <QCoreApplication>
+#include <QEvent>
 
 #include "core/results/results_report.h"
 
@@ -229,3 +231,42 @@ TEST_F(Results, QaControlsStartIdle) {
 }
 
 }  // namespace
+
+// The box draws once per result set, not once per page: a set of three pages is painted when the
+// last one is in (and a set cut short by a silent Device when its reading ends).
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(Results, TheReportIsDrawnOncePerResultSetNotPerPage) {
+    PaintCounter counter;
+    window->mmoResults->viewport()->installEventFilter(&counter);
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+    for (const bool silentAtTheEnd : {false, true}) {
+        SCOPED_TRACE(silentAtTheEnd ? "last page unanswered" : "every page answered");
+        window->btnTestResultsClick();
+        settle();
+        counter.paints = 0;
+        Reply(ResultsPayload(HeaderFor(7, 1, 2), Records(2)), 0x80);
+        settle();
+        Reply(ResultsPayload(HeaderFor(7, 1, 5), Records(3)), 0x80);
+        settle();
+        EXPECT_EQ(counter.paints, 0) << "drawn while pages were still coming";
+        if (silentAtTheEnd) {
+            NoReply();
+            messages.Clear();
+        } else {
+            Reply(ResultsPayload(HeaderFor(7, 1, 1), Records(1)));
+        }
+        settle();
+        EXPECT_GE(counter.paints, 1) << "not drawn when the set ended";
+        EXPECT_TRUE(window->mmoResults->updatesEnabled());
+    }
+}
