@@ -10,6 +10,8 @@
 #       16 requests outstanding                                               goal: ratio >= 0.9
 #   (d) allocations per request on the console's request path                goal: 0
 #   (e) the console's ping round trip with the capture tap on against off     goal: ratio < 1.05
+#   (g) the assignment window's Upload (click to grid, drawing included) against the protocol's
+#       bare upload (b)                                                        goal: ratio <= 2
 #   (f) the Traffic Monitor's window thread at 5,000 frames/s: its event loop's lateness against
 #       the same run without the window (figures, no ratio goal)
 # Environment: BENCH_BUILD (build tree, default build-release), BENCH_ROUNDS (default 3).
@@ -32,7 +34,7 @@ else
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
 cmake --build "$build" -j"$(nproc)" --target zav-device-sim zav_echo_server zav_udp_load \
-    zav_console_bench zav_modbus_bench zav_monitor_bench request_path_allocation_tests
+    zav_console_bench zav_modbus_bench zav_monitor_bench zav_window_upload_bench request_path_allocation_tests
 
 sim="$build/sim/zav-device-sim"
 bench="$build/bench"
@@ -93,24 +95,26 @@ for round in $(seq "$rounds"); do
         capture_us=$("${client[@]}" "$bench/zav_console_bench" ping-capture 127.0.2.2 47002 3000 | value)
         upload_us=$("${client[@]}" "$bench/zav_console_bench" upload 127.0.2.2 47002 500 | value)
         modbus_us=$("$bench/zav_modbus_bench" 47010 500 "${modbus_cpus[@]}" | value)
+        window_us=$(QT_QPA_PLATFORM=offscreen "${client[@]}" "$bench/zav_window_upload_bench" 127.0.2.2 47002 200 2>/dev/null | value)
         printf 'round %s %-8s  (a) ping %7.1f us  raw+queued %7.1f us  ratio %s   (b) upload %7.1f us  modbus %7.1f us  ratio %s   (c) echo %7.0f/s  1 Device %7.0f/s ratio %s  echo on 100 %7.0f/s  100 Devices %7.0f/s ratio %s\n' \
             "$round" "$mode" "$ping_us" "$raw_us" "$(ratio "$ping_us" "$raw_us")" \
             "$upload_us" "$modbus_us" "$(ratio "$upload_us" "$modbus_us")" \
             "$echo_rps" "$sim1_rps" "$(ratio "$sim1_rps" "$echo_rps")" \
             "$echo100_rps" "$sim100_rps" "$(ratio "$sim100_rps" "$echo100_rps")"
-        printf 'round %s %-8s  (e) ping with capture %7.1f us  without %7.1f us  ratio %s\n' \
-            "$round" "$mode" "$capture_us" "$ping_us" "$(ratio "$capture_us" "$ping_us")"
-        echo "$mode $(ratio "$ping_us" "$raw_us") $(ratio "$upload_us" "$modbus_us") $(ratio "$sim1_rps" "$echo_rps") $(ratio "$sim100_rps" "$echo100_rps") $(ratio "$capture_us" "$ping_us")" >>"$results"
+        printf 'round %s %-8s  (e) ping with capture %7.1f us  without %7.1f us  ratio %s   (g) window upload %7.1f us  ratio to the protocol upload %s\n' \
+            "$round" "$mode" "$capture_us" "$ping_us" "$(ratio "$capture_us" "$ping_us")" \
+            "$window_us" "$(ratio "$window_us" "$upload_us")"
+        echo "$mode $(ratio "$ping_us" "$raw_us") $(ratio "$upload_us" "$modbus_us") $(ratio "$sim1_rps" "$echo_rps") $(ratio "$sim100_rps" "$echo100_rps") $(ratio "$capture_us" "$ping_us") $(ratio "$window_us" "$upload_us")" >>"$results"
     done
 done
 
 echo
-echo "Median ratios over $rounds rounds (goals: (a) <= 1.5, (b) <= 1.0, (c) >= 0.9, (e) < 1.05):"
+echo "Median ratios over $rounds rounds (goals: (a) <= 1.5, (b) <= 1.0, (c) >= 0.9, (e) < 1.05, (g) <= 2):"
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 for mode in pinned unpinned; do
     column() { awk -v m="$mode" -v c="$1" '$1 == m { print $c }' "$results" | median; }
-    printf '  %-8s (a) ping/raw %s   (b) upload/modbus %s   (c) sim/echo 1 Device %s, 100 Devices %s   (e) ping with/without capture %s\n' \
-        "$mode" "$(column 2)" "$(column 3)" "$(column 4)" "$(column 5)" "$(column 6)"
+    printf '  %-8s (a) ping/raw %s   (b) upload/modbus %s   (c) sim/echo 1 Device %s, 100 Devices %s   (e) ping with/without capture %s   (g) window/protocol upload %s\n' \
+        "$mode" "$(column 2)" "$(column 3)" "$(column 4)" "$(column 5)" "$(column 6)" "$(column 7)"
 done
 echo
 echo "(d) allocations per request, console request path (ping, results page, table block; 1,000 each):"
