@@ -25,6 +25,8 @@
 #include <functional>
 
 #include "app/device_context.h"
+#include "core/results/result_set_collector.h"
+#include "core/trend/trend_store.h"
 
 #include "protocol/device_protocol.h"
 #include "protocol/device_request.h"
@@ -136,6 +138,14 @@ public:
     void mmResetStatisticsClick();
     void ResetStatistics();
 
+    // ---- export and trend ----
+    // Every complete result set (reports and QA cycles) passes through here; the last one is
+    // what "Export Results…" writes, and each one feeds the trend store.
+    ResultSetCollector& ResultSets() { return resultSets_; }
+    const TrendSource& Trend() const { return trend_; }
+    void mmFileExportResultsClick();
+    void mmToolsTrendClick();
+
     // ---- Device time and permanent changes ----
     void btnSetTimeClick();
     void mmMakeChangesPermanentClick();
@@ -190,6 +200,8 @@ public:
     QAction* mmResetStatistics = nullptr;
     QAction* mmMakeChangesPermanent = nullptr;
     QAction* mmHelpAbout = nullptr;
+    QAction* mmFileExportResults = nullptr;
+    QAction* mmToolsTrend = nullptr;
 
     // ---- results handlers' entry points ----
     // Local date and time for "Set Time": the PC's clock unless a test installs its own.
@@ -229,6 +241,9 @@ private:
     void ConnectShellHandlers();
     // Wires the tests-and-results controls to their handlers (connect_results.cpp).
     void ConnectResultsHandlers();
+    // File > "Export Results…" and Tools > "Trend…", and the trend store's feed
+    // (export_and_trend.cpp).
+    void BuildExportAndTrend(QMenu* tools);
     // ResultsSessionView
     void ShowMissedCount(int count) override;
     bool RouteFocusEvent(QObject* watched, QEvent* event);
@@ -245,4 +260,7 @@ private:
     std::function<void()> addressChanged_;
     QaRun qa_;
     ResultsSession session_{*this};
+    ResultSetCollector resultSets_;
+    TrendStore trend_;
+    QPointer<QWidget> trendWindow_;
 };

@@ -168,6 +168,7 @@ void QAResultsReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t ru
         session.AddSetFaults(out.faults);
         window.Qa().AddModuleFaults(out.moduleFaults, startIndex == 0);
         window.Qa().ResetRetries();
+        window.ResultSets().AddPage(startIndex, page);
 
         // A page that brought no record ends the set: asking again from the same index could
         // go on for ever.
@@ -175,6 +176,7 @@ void QAResultsReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t ru
             session.SetStartIndex(static_cast<std::uint16_t>(startIndex + out.recordsPrinted));
             if (SendQAResultsRequest(window) != 0) return;  // the next page's reply carries on
         }
+        window.ResultSets().FinishSet(ResultSetSource::Qa, std::chrono::system_clock::now());
         session.Stats().LastSerial = page.header.serialWord;
         if (window.Qa().Finished(page.header.testsRan)) {
             AppendEndLine(window.mmoResults, FormatQASummary(window.Qa().ModuleFaults()));

@@ -62,6 +62,7 @@ void TfrmMain::TestResultsReply(const DeviceReply& reply) {
         for (const std::string& line : out.lines)
             mmoResults->appendPlainText(QString::fromStdString(line));
         session_.AddSetFaults(out.faults);
+        resultSets_.AddPage(session_.StartIndex(), page);
 
         // A page that brought no record ends the set: asking again from the same index could
         // go on for ever.
@@ -70,6 +71,7 @@ void TfrmMain::TestResultsReply(const DeviceReply& reply) {
                 static_cast<std::uint16_t>(session_.StartIndex() + out.recordsPrinted));
             if (RequestResults() != 0) return;  // the next page's reply carries on
         }
+        resultSets_.FinishSet(ResultSetSource::Results, std::chrono::system_clock::now());
 
         if (session_.Logging() && lblTestActive->isHidden() &&
             session_.ModeLogs(session_.SetFaults()))

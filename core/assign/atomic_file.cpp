@@ -54,21 +54,35 @@ bool WriteAll(int fd, std::string_view contents) {
 }  // namespace
 
 bool WriteFileAtomically(const fs::path& path, std::string_view contents) {
-    if (path.empty()) return false;
+    std::error_code error;
+    return WriteFileAtomically(path, contents, error);
+}
+
+bool WriteFileAtomically(const fs::path& path, std::string_view contents, std::error_code& error) {
+    error.clear();
+    const auto fail = [&error](int code) {
+        error = std::error_code(code, std::generic_category());
+        return false;
+    };
+    if (path.empty()) return fail(ENOENT);
     const fs::path target = FinalTarget(path);
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) return false;
+    if (exists && S_ISDIR(existing.st_mode)) return fail(EISDIR);
+    if (exists && ::access(target.c_str(), W_OK) != 0) return fail(errno);
 
     // Until it carries the old file's permissions, nobody else may read the new one.
     std::string temporary;
     const int fd = OpenTemporaryBeside(target, exists ? 0600 : 0666, temporary);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, contents);
-    if (ok && exists) static_cast<void>(::fchmod(fd, existing.st_mode & 07777));
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    if (fd < 0) return fail(errno);
+    int failure = 0;
+    errno = 0;  // a write that takes nothing leaves errno as it was
+    if (!WriteAll(fd, contents)) failure = errno != 0 ? errno : EIO;
+    if (failure == 0 && exists) static_cast<void>(::fchmod(fd, existing.st_mode & 07777));
+    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
+    if (failure == 0) return true;
+    ::unlink(temporary.c_str());
+    return fail(failure);
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 // Writes contents to a new file beside path (unique to this process and call), flushes it to
 // disk and renames it over path. A symbolic link is followed and its target replaced; an
@@ -10,3 +11,6 @@
 // the old file as it was and no new file behind, when path is a directory or a file that cannot
 // be written, or when any step fails.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);
+// The same, saying in `error` why it failed (the system's reason; cleared on success).
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                         std::error_code& error);
