@@ -63,3 +63,28 @@ TEST(AtomicFile, FailuresChangeNothing) {
     EXPECT_TRUE(fs::is_directory(dir.FilePath("folder")));
     EXPECT_EQ(FileCount(dir.Path()), 1);
 }
+
+// A failed write says why, in the system's words, and leaves nothing behind.
+TEST(AtomicFile, FailureGivesTheSystemsReason) {
+    TempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    fs::create_directory(dir.FilePath("folder"));
+    const struct {
+        fs::path path;
+        std::errc reason;
+    } cases[] = {
+        {dir.FilePath("folder"), std::errc::is_a_directory},
+        {dir.FilePath("missing") / "out.csv", std::errc::no_such_file_or_directory},
+        {fs::path(), std::errc::no_such_file_or_directory},
+    };
+    for (const auto& c : cases) {
+        std::error_code error;
+        EXPECT_FALSE(WriteFileAtomically(c.path, "x", error)) << c.path;
+        EXPECT_EQ(error, std::make_error_code(c.reason)) << c.path << ": " << error.message();
+    }
+    EXPECT_EQ(FileCount(dir.Path()), 1);
+
+    std::error_code error = std::make_error_code(std::errc::io_error);
+    EXPECT_TRUE(WriteFileAtomically(dir.FilePath("ok.csv"), "x", error));
+    EXPECT_FALSE(error);
+}
