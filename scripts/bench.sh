@@ -8,6 +8,8 @@
 #   (c) zav-device-sim requests/s, 1 Device and 100 Devices, against a minimal UDP echo server,
 #       16 requests outstanding                                               goal: ratio >= 0.9
 #   (d) allocations per request on the console's request path                goal: 0
+#   (f) the trend window with 336 items × 1,000 points: replacing every series and rendering
+#       the chart offscreen                                     goal: each well under a second
 # Environment: BENCH_BUILD (build tree, default build-release), BENCH_ROUNDS (default 3).
 # Uses loopback addresses 127.0.2.1, 127.0.2.2 and 127.0.3.1-100, ports 47001-47010.
 set -euo pipefail
@@ -28,7 +30,7 @@ else
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
 cmake --build "$build" -j"$(nproc)" --target zav-device-sim zav_echo_server zav_udp_load \
-    zav_console_bench zav_modbus_bench request_path_allocation_tests
+    zav_console_bench zav_modbus_bench request_path_allocation_tests zav_trend_bench
 
 sim="$build/sim/zav-device-sim"
 bench="$build/bench"
@@ -112,3 +114,7 @@ if QT_QPA_PLATFORM=offscreen "$build/tests/app/request_path_allocation_tests" --
 else
     grep -E "allocations over|FAILED" "$logs/alloc" || cat "$logs/alloc"
 fi
+echo
+echo "(f) trend window, 336 items x 1,000 points (replace every series; render offscreen):"
+QT_QPA_PLATFORM=offscreen "$bench/zav_trend_bench" --benchmark_min_time=1 2>/dev/null |
+    grep -E '^BM_' || echo "  zav_trend_bench failed"

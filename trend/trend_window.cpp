@@ -12,7 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScatterSeries>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -102,8 +102,6 @@ TrendWindow::TrendWindow(const TrendSource& source, QWidget* parent)
     connect(btnResetZoom, &QPushButton::clicked, this, &TrendWindow::ResetZoomClick);
     connect(btnSavePng, &QPushButton::clicked, this, &TrendWindow::SavePngClick);
     connect(btnSaveCsv, &QPushButton::clicked, this, &TrendWindow::SaveCsvClick);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     poll_ = new QTimer(this);
     poll_->setInterval(kPollMs);
@@ -122,6 +120,15 @@ void TrendWindow::showEvent(QShowEvent* event) {
 void TrendWindow::hideEvent(QHideEvent* event) {
     poll_->stop();
     QWidget::hideEvent(event);
+}
+
+void TrendWindow::keyPressEvent(QKeyEvent* event) {
+    // As in a dialog: Escape that no control inside took closes the window.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TrendWindow::Refresh() {
