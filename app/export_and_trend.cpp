@@ -38,13 +38,13 @@ double SecondsSinceEpoch(std::chrono::system_clock::time_point when) {
 }  // namespace
 
 void TfrmMain::BuildExportAndTrend(QMenu* tools) {
-    mmFileExportResults = new QAction(QStringLiteral("&Export Results…"), mnuFile);
+    // "&Exit" already answers E.
+    mmFileExportResults = new QAction(QStringLiteral("E&xport Results…"), mnuFile);
     mmFileExportResults->setObjectName(QStringLiteral("mmFileExportResults"));
     mmFileExportResults->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    // Above the separator that sets "&Exit" apart.
-    const QList<QAction*> fileItems = mnuFile->actions();
-    QAction* exitSeparator = fileItems.size() >= 2 ? fileItems[fileItems.size() - 2] : nullptr;
-    mnuFile->insertAction(exitSeparator, mmFileExportResults);
+    // A group of its own between the log mode items and "&Exit".
+    mnuFile->insertAction(mmFileExit, mmFileExportResults);
+    mnuFile->insertSeparator(mmFileExit);
     connect(mmFileExportResults, &QAction::triggered, this, &TfrmMain::mmFileExportResultsClick);
 
     mmToolsTrend = tools->addAction(QStringLiteral("T&rend…"));

@@ -142,6 +142,7 @@ void TrendWindow::UpdateList(const std::vector<TrendItem>& items) {
     // The first listing checks the default selection; items that turn up later are checked
     // when they have faulted.
     const std::vector<TrendKey> defaults = DefaultTrendSelection(items, kFirstItemsShown);
+    const int channel = cbxChannel->currentData().toInt();
     const QSignalBlocker quiet(lstItems);
     for (const TrendItem& item : items) {
         QListWidgetItem*& row = rows_[item.key];
@@ -159,12 +160,12 @@ void TrendWindow::UpdateList(const std::vector<TrendItem>& items) {
             const auto at = rows_.find(item.key);
             const int position = static_cast<int>(std::distance(rows_.begin(), at));
             lstItems->insertItem(position, row);
+            row->setHidden(channel != 0 && item.key.channel != channel);
         } else if (row->text() != label) {
             row->setText(label);
         }
     }
     if (!items.empty()) listed_ = true;
-    ApplyChannelFilter();
 }
 
 void TrendWindow::ApplyChannelFilter() {

@@ -47,7 +47,7 @@ public:
 
 TEST_F(ExportResults, MenuItemSitsInTheFileMenuWithCtrlE) {
     ASSERT_NE(window->mmFileExportResults, nullptr);
-    EXPECT_EQ(window->mmFileExportResults->text(), "&Export Results…");
+    EXPECT_EQ(window->mmFileExportResults->text(), "E&xport Results…");
     EXPECT_EQ(window->mmFileExportResults->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
     const QList<QAction*> items = window->mnuFile->actions();
     const auto at = items.indexOf(window->mmFileExportResults);
@@ -121,13 +121,12 @@ TEST_F(ExportResults, FailedWriteSaysFileAndReason) {
     const QString path = ExportTo("taken");
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
-    EXPECT_EQ(messages.LastText(),
-              "Could not export the results to " + path + ":\nIs a directory");
+    EXPECT_EQ(messages.LastText(), "Could not export the results to " + path + ":\nIs a directory");
 
     messages.Clear();
     const QString missing = ExportTo("no-such-folder/results.csv");
-    EXPECT_EQ(messages.LastText(), "Could not export the results to " + missing +
-                                       ":\nNo such file or directory");
+    EXPECT_EQ(messages.LastText(),
+              "Could not export the results to " + missing + ":\nNo such file or directory");
 }
 
 TEST_F(ExportResults, QaCycleExportsTheModuleSummary) {

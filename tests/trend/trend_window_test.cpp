@@ -137,7 +137,8 @@ TEST_F(TrendWindowTest, FollowsTheStoreAndKeepsThePicks) {
     EXPECT_EQ(ListTexts()[3], "Chan 1 Branch 4");
     EXPECT_EQ(window->DrawnItems(), (std::vector<TrendKey>{{1, 1}, {1, 2}, {1, 4}, {2, 1}}));
     int longest = 0;
-    for (QLineSeries* line : SeriesOf<QLineSeries>()) longest = std::max<int>(longest, line->count());
+    for (QLineSeries* line : SeriesOf<QLineSeries>())
+        longest = std::max<int>(longest, line->count());
     EXPECT_EQ(longest, 5);
 }
 
