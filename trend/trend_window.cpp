@@ -32,10 +32,6 @@ constexpr int kPollMs = 1000;
 constexpr int kChannels = 16;
 
 int KeyValue(const TrendKey& key) { return key.channel << 8 | key.branch; }
-TrendKey KeyOf(const QListWidgetItem* row) {
-    const int value = row->data(kKeyRole).toInt();
-    return TrendKey{static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)};
-}
 
 // The channel as the main window's filter names it: "1A (1)", "1B (2)", ... "8B (16)".
 QString ChannelName(int channel) {
