@@ -41,9 +41,12 @@ QString ChannelName(int channel) {
         .arg(channel);
 }
 
-// A colour of its own per item, the same in every session.
+// A colour of its own per item, the same in every session: hues a golden angle apart, so that
+// neighbouring items never look alike.
 QColor ItemColour(const TrendKey& key) {
-    return QColor::fromHsv((key.channel * 47 + key.branch * 23) % 360, 220, 190);
+    const int index = key.channel * 40 + key.branch;
+    const int hue = static_cast<int>(std::fmod(index * 137.508, 360.0));
+    return QColor::fromHsv(hue, 230, index % 2 == 0 ? 170 : 210);
 }
 
 }  // namespace
@@ -268,6 +271,7 @@ void TrendWindow::FitAxes() {
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX - padX)),
                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(maxX + padX)));
     levelAxis_->setRange(minY - padY, maxY + padY);
+    levelAxis_->applyNiceNumbers();
 }
 
 void TrendWindow::ResetZoomClick() {

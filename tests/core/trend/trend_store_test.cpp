@@ -19,12 +19,14 @@ ResultRecord Unit(std::uint8_t channel, std::uint8_t branch, std::int16_t readin
     return record;
 }
 
-std::vector<ResultSetPage> Set(std::vector<std::vector<ResultRecord>> pages) {
+// A set of the test with this serial word, one page per list of records.
+std::vector<ResultSetPage> Set(std::uint16_t serial, std::vector<std::vector<ResultRecord>> pages) {
     std::vector<ResultSetPage> set;
     std::uint16_t start = 0;
     for (auto& records : pages) {
         ResultSetPage page;
         page.startIndex = start;
+        page.page.header.serialWord = serial;
         start = static_cast<std::uint16_t>(start + records.size());
         page.page.records = std::move(records);
         set.push_back(std::move(page));
@@ -37,8 +39,9 @@ constexpr double kT0 = 1796886658.25;  // 2026-12-10T07:10:58.250Z
 TEST(TrendStore, PointsLandOnTheirItemAtTheSetsTime) {
     TrendStore store;
     const std::uint64_t before = store.Revision();
-    store.AddSet(kT0, Set({{Unit(3, 7, -1312), Unit(1, 2, kNoLevel, 0)}, {Unit(3, 8, -1280, 3)}}));
-    store.AddSet(kT0 + 60, Set({{Unit(1, 2, -1408, 4, kNoLevel), Unit(3, 7, -1344)}}));
+    store.AddSet(kT0,
+                 Set(1, {{Unit(3, 7, -1312), Unit(1, 2, kNoLevel, 0)}, {Unit(3, 8, -1280, 3)}}));
+    store.AddSet(kT0 + 60, Set(2, {{Unit(1, 2, -1408, 4, kNoLevel), Unit(3, 7, -1344)}}));
     EXPECT_NE(store.Revision(), before);
 
     const std::vector<TrendItem> items = store.Items();
@@ -70,6 +73,28 @@ TEST(TrendStore, PointsLandOnTheirItemAtTheSetsTime) {
     EXPECT_TRUE(store.Points({9, 9}).empty());
 }
 
+TEST(TrendStore, OnlyNewTestsAddPoints) {
+    TrendStore store;
+    store.AddSet(kT0, Set(5, {{Unit(1, 1, -1280)}}));
+    // The same test read again, alone or beside a unit it had not reached: only the new unit.
+    store.AddSet(kT0 + 10, Set(5, {{Unit(1, 1, -1280), Unit(1, 2, -1280)}}));
+    // A set read while the Device is still testing repeats the last test's results.
+    store.AddSet(kT0 + 20, Set(0x8006, {{Unit(1, 1, -1344)}}));
+    // After a reset the serial may come round again; the test's date and time tell it apart.
+    auto again = Set(5, {{Unit(1, 1, -1408)}});
+    again[0].page.header.time = 0x6DBD;
+    store.AddSet(kT0 + 30, again);
+    store.AddSet(kT0 + 40, Set(6, {{Unit(1, 1, -1472)}}));
+
+    const auto unit11 = store.Points({1, 1});
+    ASSERT_EQ(unit11.size(), 3u);
+    EXPECT_DOUBLE_EQ(unit11[0].timeS, kT0);
+    EXPECT_DOUBLE_EQ(unit11[1].readingDbu, -11.0);
+    EXPECT_DOUBLE_EQ(unit11[2].readingDbu, -11.5);
+    ASSERT_EQ(store.Points({1, 2}).size(), 1u);
+    EXPECT_DOUBLE_EQ(store.Points({1, 2})[0].timeS, kT0 + 10);
+}
+
 TEST(TrendStore, RingKeepsTheNewestPoints) {
     TrendStore store(3);
     for (int i = 0; i < 7; ++i)
@@ -96,8 +121,8 @@ TEST(TrendStore, AssignedAddressesNameTheItems) {
         if (channel == 3) return 4711u;
         return std::nullopt;
     };
-    store.AddSet(kT0, Set({{Unit(3, 7, 0), Unit(4, 1, 0)}}), lookup);
-    store.AddSet(kT0 + 1, Set({{Unit(3, 7, 0)}}));  // a set read without a table keeps the name
+    store.AddSet(kT0, Set(3, {{Unit(3, 7, 0), Unit(4, 1, 0)}}), lookup);
+    store.AddSet(kT0 + 1, Set(4, {{Unit(3, 7, 0)}}));  // a set read without a table keeps the name
     const auto items = store.Items();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(TrendItemLabel(items[0]), "Chan 3 Branch 7 ZAV 4711");
@@ -127,8 +152,8 @@ TEST(TrendStore, CsvOfThePointsOfTheGivenItems) {
         if (branch == 7) return 123456u;
         return std::nullopt;
     };
-    store.AddSet(kT0, Set({{Unit(3, 7, -1312), Unit(1, 2, kNoLevel, 3, kNoLevel)}}), lookup);
-    store.AddSet(kT0 + 0.75, Set({{Unit(3, 7, 64, 4), Unit(1, 2, -1, 2)}}));
+    store.AddSet(kT0, Set(5, {{Unit(3, 7, -1312), Unit(1, 2, kNoLevel, 3, kNoLevel)}}), lookup);
+    store.AddSet(kT0 + 0.75, Set(6, {{Unit(3, 7, 64, 4), Unit(1, 2, -1, 2)}}));
     EXPECT_EQ(TrendCsv(store, {{3, 7}, {1, 2}, {5, 5}}),
               "time_utc,channel,branch,zav_address,reading_dbu,set_level_dbu,fault\n"
               "2026-12-10T07:10:58.250Z,3,7,123456,-10.25,-10.00,0\n"
