@@ -6,6 +6,7 @@
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "app/user_messages.h"
 #include "core/assign/atomic_file.h"
@@ -47,6 +49,35 @@ QColor ItemColour(const TrendKey& key) {
     const int index = key.channel * 40 + key.branch;
     const int hue = static_cast<int>(std::fmod(index * 137.508, 360.0));
     return QColor::fromHsv(hue, 230, index % 2 == 0 ? 170 : 210);
+}
+
+// A level range on whole steps of 1, 2 or 5 times a power of ten, about five steps high, with
+// room above and below the data.
+std::pair<double, double> NiceRange(double low, double high) {
+    const double span = std::max(1.0, high - low);
+    const double rough = span / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power * 10;
+    for (const double factor : {1.0, 2.0, 5.0})
+        if (rough <= factor * power) {
+            step = factor * power;
+            break;
+        }
+    return {std::floor(low / step) * step - step, std::ceil(high / step) * step + step};
+}
+
+// The set level rarely changes: only the points where it does (and both ends) are drawn, which
+// gives the same line at a fraction of the cost.
+QList<QPointF> StepsOnly(const QList<QPointF>& points) {
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    QList<QPointF> kept;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const bool end = i == 0 || i == points.size() - 1;
+        if (end || !same(points[i].y(), points[i - 1].y()) ||
+            !same(points[i].y(), points[i + 1].y()))
+            kept.append(points[i]);
+    }
+    return kept;
 }
 
 }  // namespace
@@ -77,6 +108,8 @@ TrendWindow::TrendWindow(const TrendSource& source, QWidget* parent)
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(levelAxis_, Qt::AlignLeft);
     view_ = new TrendChartView(chart_, this);
+    // Hundreds of series change their shapes at once; a scene index would be rebuilt each time.
+    view_->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
 
     auto* side = new QVBoxLayout;
     auto* channelRow = new QHBoxLayout;
@@ -243,7 +276,7 @@ void TrendWindow::LoadPoints(const TrendKey& key, ItemSeries& series) {
         }
     }
     series.reading->replace(readings);
-    series.setLevel->replace(setLevels);
+    series.setLevel->replace(StepsOnly(setLevels));
     series.faults->replace(faults);
 }
 
@@ -266,12 +299,16 @@ void TrendWindow::FitAxes() {
     }
     if (minX > maxX) return;  // nothing drawn: the axes keep their range
     if (minY > maxY) minY = maxY = 0;
-    const double padX = std::max(1000.0, (maxX - minX) * 0.02);
-    const double padY = std::max(0.5, (maxY - minY) * 0.05);
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX - padX)),
-                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(maxX + padX)));
-    levelAxis_->setRange(minY - padY, maxY + padY);
-    levelAxis_->applyNiceNumbers();
+    // A new range makes every series lay out its points again, so the axes move only when the
+    // data leaves them (or shrinks well inside): the time axis keeps room for the sets to come.
+    const double from = timeAxis_->min().toMSecsSinceEpoch();
+    const double to = timeAxis_->max().toMSecsSinceEpoch();
+    const double span = std::max(60000.0, maxX - minX);
+    if (minX < from || maxX > to || (to - from) > 2 * span + 60000.0 || minX - from > span)
+        timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX - span * 0.02)),
+                            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(maxX + span * 0.2)));
+    const auto [low, high] = NiceRange(minY, maxY);
+    if (low != levelAxis_->min() || high != levelAxis_->max()) levelAxis_->setRange(low, high);
 }
 
 void TrendWindow::ResetZoomClick() {

@@ -48,8 +48,8 @@ QStringList ReportColumns(const QString& line) {
 
 TEST_F(ExportEndToEnd, ExportHasEveryPageOfTheReportAndTheTrendAPointPerUnit) {
     // 12 units, two of them faulty, five records per reply: three pages.
-    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.86", {"--units", "12", "--faulty", "2",
-                                                 "--test-seconds", "0.2", "--max-records", "5"}));
+    ASSERT_NO_FATAL_FAILURE(Start("127.0.0.86", {"--units", "12", "--faulty", "2", "--test-seconds",
+                                                 "0.2", "--max-records", "5"}));
     main_->mmTrackStatistics->setChecked(false);
     QueueTest();
     GetFinishedResults();

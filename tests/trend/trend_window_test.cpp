@@ -82,7 +82,19 @@ TEST_F(TrendWindowTest, ListsItemsAndDrawsTheFaultyOnes) {
     EXPECT_EQ(window->Chart()->series().size(), 6);
     const auto lines = SeriesOf<QLineSeries>();
     ASSERT_EQ(lines.size(), 4u);
-    for (QLineSeries* line : lines) EXPECT_EQ(line->count(), 4);
+    // Readings point by point; the unchanging set level from its first point to its last.
+    int readings = 0;
+    for (QLineSeries* line : lines) {
+        if (line->pen().style() == Qt::DashLine) {
+            ASSERT_EQ(line->count(), 2);
+            EXPECT_EQ(line->at(0), QPointF(kT0 * 1000.0, -10.0));
+            EXPECT_EQ(line->at(1), QPointF((kT0 + 3) * 1000.0, -10.0));
+        } else {
+            EXPECT_EQ(line->count(), 4);
+            ++readings;
+        }
+    }
+    EXPECT_EQ(readings, 2);
     const auto marks = SeriesOf<QScatterSeries>();
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0]->count() + marks[1]->count(), 2);
@@ -124,6 +136,30 @@ TEST_F(TrendWindowTest, WithoutFaultsTheFirstFewAreDrawn) {
     TrendWindow view(quiet);
     EXPECT_EQ(view.DrawnItems().size(), TrendWindow::kFirstItemsShown);
     EXPECT_EQ(view.DrawnItems().front(), (TrendKey{3, 1}));
+}
+
+TEST_F(TrendWindowTest, SetLevelLineKeepsEveryStepAndGap) {
+    TrendStore one;
+    const double levels[] = {-10, -10, -10, -12, -12, std::nan(""), -12, -12};
+    for (int i = 0; i < 8; ++i) one.Add({5, 1}, TrendPoint{kT0 + i, -11.0, levels[i], false});
+    TrendWindow view(one);
+    QLineSeries* setLevel = nullptr;
+    for (QAbstractSeries* series : view.Chart()->series())
+        if (auto* line = qobject_cast<QLineSeries*>(series);
+            line != nullptr && line->pen().style() == Qt::DashLine)
+            setLevel = line;
+    ASSERT_NE(setLevel, nullptr);
+    const std::vector<std::pair<int, double>> expected = {{0, -10}, {2, -10}, {3, -12}, {4, -12},
+                                                          {5, NAN}, {6, -12}, {7, -12}};
+    ASSERT_EQ(setLevel->count(), static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const QPointF point = setLevel->at(static_cast<int>(i));
+        EXPECT_DOUBLE_EQ(point.x(), (kT0 + expected[i].first) * 1000.0) << i;
+        if (std::isnan(expected[i].second))
+            EXPECT_TRUE(std::isnan(point.y())) << i;
+        else
+            EXPECT_DOUBLE_EQ(point.y(), expected[i].second) << i;
+    }
 }
 
 TEST_F(TrendWindowTest, FollowsTheStoreAndKeepsThePicks) {
