@@ -26,6 +26,8 @@
 
 #include "app/device_context.h"
 #include "core/results/link_state.h"
+#include "core/results/result_set_collector.h"
+#include "core/trend/trend_store.h"
 
 #include "protocol/device_protocol.h"
 #include "protocol/device_request.h"
@@ -139,6 +141,14 @@ public:
     void mmResetStatisticsClick();
     void ResetStatistics();
 
+    // ---- export and trend ----
+    // Every complete result set (reports and QA cycles) passes through here; the last one is
+    // what "Export Results…" writes, and each one feeds the trend store.
+    ResultSetCollector& ResultSets() { return resultSets_; }
+    const TrendSource& Trend() const { return trend_; }
+    void mmFileExportResultsClick();
+    void mmToolsTrendClick();
+
     // ---- Device time and permanent changes ----
     void btnSetTimeClick();
     void mmMakeChangesPermanentClick();
@@ -198,6 +208,8 @@ public:
     QAction* mmDevicePing = nullptr;
     QAction* mmDeviceTest = nullptr;
     QAction* mmDeviceGetResults = nullptr;
+    QAction* mmFileExportResults = nullptr;
+    QAction* mmToolsTrend = nullptr;
 
     // ---- results handlers' entry points ----
     // Local date and time for "Set Time": the PC's clock unless a test installs its own.
@@ -250,6 +262,9 @@ private:
     void ConnectShellHandlers();
     // Wires the tests-and-results controls to their handlers (connect_results.cpp).
     void ConnectResultsHandlers();
+    // File > "Export Results…" and Tools > "Trend…", and the trend store's feed
+    // (export_and_trend.cpp).
+    void BuildExportAndTrend(QMenu* tools);
     // ResultsSessionView
     void ShowMissedCount(int count) override;
     bool RouteFocusEvent(QObject* watched, QEvent* event);
@@ -267,4 +282,7 @@ private:
     QaRun qa_;
     ResultsSession session_{*this};
     ConsoleStatusBar* status_ = nullptr;  // owned by the window's QStatusBar
+    ResultSetCollector resultSets_;
+    TrendStore trend_;
+    QPointer<QWidget> trendWindow_;
 };

@@ -356,6 +356,7 @@ void TfrmMain::BuildMenu() {
     QAction* trafficMonitor = tools->addAction(QStringLiteral("&Traffic Monitor"));
     trafficMonitor->setObjectName(QStringLiteral("mmTrafficMonitor"));
     connect(trafficMonitor, &QAction::triggered, this, [this] { ShowTrafficMonitor(this); });
+    BuildExportAndTrend(tools);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mmHelpAbout = mnuHelp->addAction(QStringLiteral("&About..."));

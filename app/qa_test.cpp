@@ -177,6 +177,7 @@ void QAResultsReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t ru
         session.AddSetFaults(out.faults);
         window.Qa().AddModuleFaults(out.moduleFaults, startIndex == 0);
         window.Qa().ResetRetries();
+        window.ResultSets().AddPage(startIndex, page);
 
         // A page that brought no record ends the set: asking again from the same index could
         // go on for ever.
@@ -188,6 +189,7 @@ void QAResultsReply(TfrmMain& window, const DeviceReply& reply, std::uint32_t ru
             }
         }
         window.StampResultsRead();
+        window.ResultSets().FinishSet(ResultSetSource::Qa, std::chrono::system_clock::now());
         session.Stats().LastSerial = page.header.serialWord;
         window.Qa().SetTestsRan(page.header.testsRan);
         if (window.Qa().Finished(page.header.testsRan)) {

@@ -67,6 +67,7 @@ void TfrmMain::TestResultsReply(const DeviceReply& reply) {
         for (const std::string& line : out.lines)
             mmoResults->appendPlainText(QString::fromStdString(line));
         session_.AddSetFaults(out.faults);
+        resultSets_.AddPage(session_.StartIndex(), page);
 
         // A page that brought no record ends the set: asking again from the same index could
         // go on for ever.
@@ -79,6 +80,7 @@ void TfrmMain::TestResultsReply(const DeviceReply& reply) {
             }
         }
         StampResultsRead();
+        resultSets_.FinishSet(ResultSetSource::Results, std::chrono::system_clock::now());
 
         if (session_.Logging() && lblTestActive->isHidden() &&
             session_.ModeLogs(session_.SetFaults()))

@@ -76,12 +76,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "upload %d failed: %s\n", i, qPrintable(messages.lastText));
             return 1;
         }
-        samplesUs.push_back(std::chrono::duration<double, std::micro>(
-                                std::chrono::steady_clock::now() - started)
-                                .count());
+        samplesUs.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
+                .count());
     }
-    const double mean =
-        std::accumulate(samplesUs.begin(), samplesUs.end(), 0.0) / samplesUs.size();
+    const double mean = std::accumulate(samplesUs.begin(), samplesUs.end(), 0.0) / samplesUs.size();
     std::nth_element(samplesUs.begin(), samplesUs.begin() + samplesUs.size() / 2, samplesUs.end());
     std::printf("window-upload-us %.1f mean %.1f\n", samplesUs[samplesUs.size() / 2], mean);
     SetMessages(nullptr);

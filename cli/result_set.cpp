@@ -73,29 +73,35 @@ PrintedSet PrintResultSet(OutputFormat format, const ResultSetRead& set, bool tr
     }
     // Machines get every record once, with the same statistics rule as the report.
     PrintedSet printed;
+    for (const ResultPageRead& read : set.pages) {
+        for (const ResultRecord& record : read.page.records) {
+            if (IsFaultCode(record.unfilteredCode)) ++printed.faults;
+            if (record.unfilteredFaults != 0) ++printed.moduleFaults;
+        }
+    }
+    const auto feedAndLookUp = [&](const ResultsHeader& header, const ResultRecord& record,
+                                   int index) {
+        return RecordStatistics(header, record, index, tracking, stats);
+    };
+    if (format == OutputFormat::Csv) {
+        const std::vector<ResultSetPage> pages(set.pages.begin(), set.pages.end());
+        for (const std::string& line : ResultSetCsvLines(pages, tracking, feedAndLookUp))
+            PrintLine(line);
+        return printed;
+    }
     nlohmann::json records = nlohmann::json::array();
-    if (format == OutputFormat::Csv) PrintLine(ResultsCsvHeader(tracking));
     for (const ResultPageRead& read : set.pages) {
         for (std::size_t i = 0; i < read.page.records.size(); ++i) {
             const ResultRecord& record = read.page.records[i];
             const int index = read.startIndex + static_cast<int>(i);
-            const StatEntry* entry =
-                RecordStatistics(read.page.header, record, index, tracking, stats);
-            if (IsFaultCode(record.unfilteredCode)) ++printed.faults;
-            if (record.unfilteredFaults != 0) ++printed.moduleFaults;
-            const auto item = static_cast<unsigned>(index + 1);
-            if (format == OutputFormat::Csv)
-                PrintLine(ResultsCsvRow(item, record, tracking, entry));
-            else
-                records.push_back(ResultsJsonRecord(item, record, tracking, entry));
+            records.push_back(ResultsJsonRecord(static_cast<unsigned>(index + 1), record, tracking,
+                                                feedAndLookUp(read.page.header, record, index)));
         }
     }
-    if (format == OutputFormat::Json) {
-        nlohmann::json document = set.pages.empty() || !set.pages.front().page.headerComplete
-                                      ? nlohmann::json::object()
-                                      : HeaderJson(set.pages.front().page.header);
-        document["records"] = std::move(records);
-        PrintJson(document);
-    }
+    nlohmann::json document = set.pages.empty() || !set.pages.front().page.headerComplete
+                                  ? nlohmann::json::object()
+                                  : HeaderJson(set.pages.front().page.header);
+    document["records"] = std::move(records);
+    PrintJson(document);
     return printed;
 }

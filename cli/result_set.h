@@ -10,11 +10,10 @@
 #include "cli/device_session.h"
 #include "core/results/qa_report.h"
 #include "core/results/result_stats.h"
+#include "core/results/results_export.h"
 #include "core/results/results_report.h"
 
-struct ResultPageRead {
-    ResultsPage page;
-    std::uint16_t startIndex = 0;
+struct ResultPageRead : ResultSetPage {
     bool moreFlag = false;
 };
 

@@ -14,6 +14,8 @@
 #       bare upload (b)                                                        goal: ratio <= 2
 #   (f) the Traffic Monitor's window thread at 5,000 frames/s: its event loop's lateness against
 #       the same run without the window (figures, no ratio goal)
+#   (h) the trend window with 336 items × 1,000 points: replacing every series and rendering
+#       the chart offscreen                                     goal: each well under a second
 # Environment: BENCH_BUILD (build tree, default build-release), BENCH_ROUNDS (default 3).
 # Uses loopback addresses 127.0.2.1, 127.0.2.2 and 127.0.3.1-100, ports 47001-47010.
 set -euo pipefail
@@ -34,7 +36,7 @@ else
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
 cmake --build "$build" -j"$(nproc)" --target zav-device-sim zav_echo_server zav_udp_load \
-    zav_console_bench zav_modbus_bench zav_monitor_bench zav_window_upload_bench request_path_allocation_tests
+    zav_console_bench zav_modbus_bench zav_monitor_bench zav_window_upload_bench request_path_allocation_tests zav_trend_bench
 
 sim="$build/sim/zav-device-sim"
 bench="$build/bench"
@@ -126,3 +128,7 @@ fi
 echo
 echo "(f) the Traffic Monitor at 5,000 frames/s (event loop lateness with and without it):"
 QT_QPA_PLATFORM=offscreen "$bench/zav_monitor_bench" 5000 4 2>/dev/null | sed 's/^/  /'
+echo
+echo "(h) trend window, 336 items x 1,000 points (replace every series; render offscreen):"
+QT_QPA_PLATFORM=offscreen "$bench/zav_trend_bench" --benchmark_min_time=1 2>/dev/null |
+    grep -E '^BM_' || echo "  zav_trend_bench failed"

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev libpugixml-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libpugixml-dev
   libgtest-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   tshark

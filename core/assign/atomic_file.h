@@ -13,3 +13,6 @@
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          std::error_code& error);
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);
+// The same, saying in `error` why it failed (the system's reason; cleared on success).
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                         std::error_code& error);

@@ -92,3 +92,44 @@ nlohmann::json ResultsJsonRecord(unsigned item, const ResultRecord& record, bool
     }
     return object;
 }
+
+std::vector<std::string> ResultSetCsvLines(const std::vector<ResultSetPage>& pages, bool withStats,
+                                           const RecordStatsLookup& stats) {
+    std::vector<std::string> lines{ResultsCsvHeader(withStats)};
+    for (const ResultSetPage& read : pages) {
+        for (std::size_t i = 0; i < read.page.records.size(); ++i) {
+            const ResultRecord& record = read.page.records[i];
+            const int index = read.startIndex + static_cast<int>(i);
+            const StatEntry* entry =
+                withStats && stats ? stats(read.page.header, record, index) : nullptr;
+            lines.push_back(
+                ResultsCsvRow(static_cast<unsigned>(index + 1), record, withStats, entry));
+        }
+    }
+    return lines;
+}
+
+std::string QaSummaryCsvHeader() { return "item,module_address,channel,branch,faults,tests"; }
+
+std::vector<std::string> QaSummaryCsvLines(const std::vector<ResultSetPage>& pages,
+                                           const ZavAddressLookup& lookup) {
+    std::vector<std::string> lines{QaSummaryCsvHeader()};
+    for (const ResultSetPage& read : pages) {
+        for (std::size_t i = 0; i < read.page.records.size(); ++i) {
+            const ResultRecord& record = read.page.records[i];
+            const auto address = lookup ? lookup(record.channel, record.branch) : std::nullopt;
+            lines.push_back(std::to_string(read.startIndex + i + 1) + ',' +
+                            (address ? std::to_string(*address) : std::string()) + ',' +
+                            std::to_string(record.channel) + ',' + std::to_string(record.branch) +
+                            ',' + std::to_string(record.unfilteredFaults) + ',' +
+                            std::to_string(read.page.header.testsRan));
+        }
+    }
+    return lines;
+}
+
+std::string CsvText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    return text;
+}

@@ -125,6 +125,8 @@ TEST_F(MainWindowTest, MenuItemsInOrderWithTheirStates) {
           {"&Log All", true, true, false},
           {"Log &Faults Only", true, true, true},
           {"-"},
+          {"E&xport Results…"},
+          {"-"},
           {"&Exit"}}},
         {Window().mnuTables,
          "&Tables",

@@ -64,3 +64,83 @@ TEST(ResultsExport, CsvCellsAreQuotedOnlyWhenNeeded) {
 }
 
 }  // namespace
+
+namespace {
+
+ResultSetPage Page(std::uint16_t startIndex, std::uint16_t testsRan,
+                   std::vector<ResultRecord> records) {
+    ResultSetPage page;
+    page.startIndex = startIndex;
+    page.page.headerComplete = true;
+    page.page.header.testsRan = testsRan;
+    page.page.header.recordCount = static_cast<std::uint16_t>(records.size());
+    page.page.records = std::move(records);
+    return page;
+}
+
+ResultRecord On(std::uint8_t channel, std::uint8_t branch, ResultRecord record,
+                std::uint16_t faults = 4) {
+    record.channel = channel;
+    record.branch = branch;
+    record.unfilteredFaults = faults;
+    return record;
+}
+
+// Every page of the set, numbered on by list position; statistics only where the lookup gives
+// an entry, which the export asks for by list position.
+TEST(ResultsExport, WholeSetAcrossPagesWithStatistics) {
+    const std::vector<ResultSetPage> pages = {
+        Page(0, 3, {Record(-1600, -1622, 2), Record(kNoLevel, -1280, 3)}),
+        Page(2, 3, {Record(-1280, kNoLevel, 0), Record(0, 64, 4)}),
+    };
+    const StatEntry two{2, -12.5, 0.5};
+    std::vector<int> asked;
+    const auto lookup = [&](const ResultsHeader&, const ResultRecord&,
+                            int index) -> const StatEntry* {
+        asked.push_back(index);
+        return index == 0 ? &two : nullptr;
+    };
+    const std::vector<std::string> expected = {
+        "item,delta_s,channel,branch,set_level_dbu,reading_dbu,unfiltered_result,"
+        "unfiltered_faults,filtered_result,filtered_faults,samples,mean_dbu,stddev_dbu",
+        "1,2.50,3,7,-12.50,-12.67,OK,4,OK,1,2,-12.500,0.707",
+        "2,2.50,3,7,,-10.00,FAULT-,4,OK,1,,,",
+        "3,2.50,3,7,-10.00,,UNKNWN,4,OK,1,,,",
+        "4,2.50,3,7,0.00,0.50,FAULT+,4,OK,1,,,",
+    };
+    EXPECT_EQ(ResultSetCsvLines(pages, true, lookup), expected);
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3}));
+
+    // Without statistics the lookup is not asked and the columns are not there.
+    asked.clear();
+    const auto plain = ResultSetCsvLines(pages, false, lookup);
+    ASSERT_EQ(plain.size(), 5u);
+    EXPECT_EQ(plain[0], ResultsCsvHeader(false));
+    EXPECT_EQ(plain[2], "2,2.50,3,7,,-10.00,FAULT-,4,OK,1");
+    EXPECT_TRUE(asked.empty());
+
+    EXPECT_EQ(CsvText({"a", "b"}), "a\nb\n");
+    EXPECT_EQ(ResultSetCsvLines({}, false, nullptr),
+              std::vector<std::string>{ResultsCsvHeader(false)});
+}
+
+TEST(ResultsExport, QaSummaryNamesEachModule) {
+    const std::vector<ResultSetPage> pages = {
+        Page(0, 12, {On(1, 1, Record(0, 0, 2), 0), On(1, 2, Record(0, 0, 3))}),
+        Page(2, 12, {On(16, 40, Record(0, 0, 2))}),
+    };
+    const ZavAddressLookup lookup = [](int channel, int branch) -> std::optional<std::uint32_t> {
+        if (channel == 1 && branch == 1) return 100001u;
+        if (channel == 16 && branch == 40) return 16777215u;
+        return std::nullopt;
+    };
+    const std::vector<std::string> expected = {
+        "item,module_address,channel,branch,faults,tests",
+        "1,100001,1,1,0,12",
+        "2,,1,2,4,12",
+        "3,16777215,16,40,4,12",
+    };
+    EXPECT_EQ(QaSummaryCsvLines(pages, lookup), expected);
+}
+
+}  // namespace
