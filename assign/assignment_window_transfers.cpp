@@ -208,7 +208,7 @@ void TfrmZavAssign::btnCancelTransferClick() {
 
 void TfrmZavAssign::EndTransfer(MessageKind kind, const QString& message) {
     transfer_ = Transfer::None;
-    pnlTransfer->hide();
+    pnlTransfer->Finish();
     // The box comes before the buttons, so that nothing starts behind it.
     if (!message.isEmpty()) ShowPlaced(kind, message, kButtonOk, kMessageLeft, kMessageUp);
     EnableTableControls(true);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 TransferProgress::TransferProgress(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
@@ -15,6 +16,10 @@ TransferProgress::TransferProgress(QWidget* parent) : QWidget(parent) {
     btnCancelTransfer = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancelTransfer->setToolTip(QStringLiteral("Stop the transfer"));
     layout->addWidget(btnCancelTransfer);
+    showDelay_ = new QTimer(this);
+    showDelay_->setSingleShot(true);
+    showDelay_->setInterval(kShowDelayMs);
+    connect(showDelay_, &QTimer::timeout, this, &QWidget::show);
     hide();
 }
 
@@ -22,5 +27,10 @@ void TransferProgress::Report(const QString& text, int value, int maximum) {
     if (pbTransfer->maximum() != maximum) pbTransfer->setRange(0, maximum);
     pbTransfer->setValue(value);
     pbTransfer->setFormat(text);
-    if (isHidden()) show();
+    if (isHidden() && !showDelay_->isActive()) showDelay_->start();
+}
+
+void TransferProgress::Finish() {
+    showDelay_->stop();
+    hide();
 }

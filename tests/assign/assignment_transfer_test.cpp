@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "assign/transfer_progress.h"
+#include "tests/support/wait.h"
 #include "protocol/device_protocol.h"
 #include "tests/assign/assign_fixture.h"
 
@@ -366,7 +367,10 @@ TEST_F(AssignTransferTest, UploadProgressCountsBlocksAndBytes) {
     const WindowState before = State();
     EXPECT_FALSE(StripShown());
     W().btnUploadClick();
-    EXPECT_TRUE(StripShown());
+    // A transfer that ends quickly never shows the strip; this one is still waiting after the
+    // strip's delay.
+    EXPECT_FALSE(StripShown());
+    EXPECT_TRUE(WaitUntil([&] { return StripShown(); }, 5000));
     EXPECT_EQ(StripText(), "Upload: block 0 (0 of 2,688 bytes)");
     const char* const after[] = {
         "Upload: block 1 of 6 (448 of 2,688 bytes)",
@@ -698,7 +702,7 @@ TEST_F(AssignTransferTest, DownloadProgressCountsBlocksThenTheReadBack) {
     FillTable(T(), {});
     W().cbxShowAll->setChecked(true);
     W().btnDownloadClick();
-    EXPECT_TRUE(StripShown());
+    EXPECT_TRUE(WaitUntil([&] { return StripShown(); }, 5000));
     EXPECT_EQ(StripText(), "Download: block 0 of 6 (0 of 2,688 bytes)");
     const char* const afterAck[] = {
         "Download: block 1 of 6 (464 of 2,688 bytes)",
