@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "app/Zavtestviewerform.h"
+#include "app/window_geometry.h"
 #include "app/user_messages.h"
 #include "assign/assignment_access.h"
 #include "core/assign/atomic_file.h"
@@ -97,7 +98,11 @@ void TfrmMain::mmFileExportResultsClick() {
 }
 
 void TfrmMain::mmToolsTrendClick() {
-    if (trendWindow_ == nullptr) trendWindow_ = new TrendWindow(trend_, this);
+    if (trendWindow_ == nullptr) {
+        trendWindow_ = new TrendWindow(trend_, this);
+        // Centred on this window the first time, then where it was left.
+        new WindowGeometryKeeper(trendWindow_, QStringLiteral("trend"), this);
+    }
     trendWindow_->show();
     trendWindow_->raise();
     trendWindow_->activateWindow();

@@ -5,7 +5,7 @@
 #   main.png        the main window with a results report (after a test)
 #   assignment.png  the assignment window after Upload
 #   schedules.png   the schedule editor after its load
-#   trend.png       the trend window, when the Tools menu has one
+#   trend.png       the trend window after six tests and reads
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build/relwithdebinfo, built here)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -90,10 +90,28 @@ snap "$main" main.png
 click "$main" 300 300
 xdotool key alt+t a
 assign="$(window_id 'ZAV Assignments')"
-click "$assign" 212 32
+click "$assign" 212 56
 sleep 1.5
 snap "$assign" assignment.png
-click "$assign" 305 102     # Close
+click "$assign" 304 126     # Close
+
+# A few more tests and reads (Ctrl+T, F5) give the trend a line per unit; then Tools > Trend...
+# (the item after Traffic Monitor) with the faulty units checked, and Escape closes it.
+for _ in 1 2 3 4 5; do
+  click "$main" 300 300
+  xdotool key ctrl+t
+  answer                    # the test's serial number
+  sleep 1.5
+  click "$main" 300 300     # the keyboard comes back only with a click (no window manager)
+  xdotool key F5
+  sleep 1
+done
+click "$main" 300 300
+xdotool key alt+l Down Return
+trend="$(window_id 'Trend')"
+sleep 1.5
+snap "$trend" trend.png
+xdotool key Escape
 
 # Tables > Edit Test Schedules: it loads the table when it opens. A start time past the end of
 # the day shows the hint under the fields.
@@ -106,15 +124,3 @@ xdotool key Home
 xdotool type --delay 40 "250000"
 xdotool key Tab
 snap "$schedules" schedules.png
-
-# Tools > Trend..., where the console has it (the item after Traffic Monitor).
-if grep -rqs 'Trend' "$root/app"; then
-  click "$main" 600 8          # the menu bar, beside the open schedule editor
-  xdotool key alt+l Down Return
-  if trend="$(window_id '.*Trend.*')"; then
-    sleep 1.5
-    snap "$trend" trend.png
-  fi
-else
-  echo "No trend window in this console: trend.png skipped"
-fi

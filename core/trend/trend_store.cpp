@@ -63,18 +63,13 @@ void TrendStore::AddSet(double timeS, const std::vector<ResultSetPage>& pages,
                         const ZavAddressLookup& lookup) {
     for (const ResultSetPage& read : pages) {
         const ResultsHeader& header = read.page.header;
+        // While the Device tests, the page repeats the last test's results half overwritten.
         if (header.TestActive()) continue;
-        const std::uint64_t test =
-            std::uint64_t{header.serialWord} << 32 | std::uint64_t{header.date} << 16 | header.time;
         for (const ResultRecord& record : read.page.records) {
             const TrendKey key{record.channel, record.branch};
-            if (const auto ring = rings_.find(key);
-                ring != rings_.end() && ring->second.lastTest == test)
-                continue;
             Add(key, TrendPoint{timeS, LevelOrGap(record.reading), LevelOrGap(record.setLevel),
                                 IsFaultCode(record.unfilteredCode)});
             Ring& ring = rings_[key];
-            ring.lastTest = test;
             if (lookup) {
                 if (const auto address = lookup(record.channel, record.branch))
                     ring.zavAddress = address;

@@ -66,9 +66,9 @@ public:
     explicit TrendStore(std::size_t capacityPerItem = kDefaultCapacity);
 
     // One point per record of the set, all at timeS; `lookup` (may be empty) names the units.
-    // Only new tests count, as for the statistics: a page read while the Device was still
-    // testing, or a unit whose last point came from the same test (serial, date and time of the
-    // header), adds nothing.
+    // Every set read counts, so that automatic updates draw each unit's reading over the
+    // afternoon whether or not the Device ran a new test; a page read while the Device was still
+    // testing adds nothing.
     void AddSet(double timeS, const std::vector<ResultSetPage>& pages,
                 const ZavAddressLookup& lookup = {});
     void Add(const TrendKey& key, const TrendPoint& point);
@@ -83,7 +83,6 @@ private:
         std::vector<TrendPoint> points;
         std::size_t next = 0;  // where the next point goes once the ring is full
         std::optional<std::uint32_t> zavAddress;
-        std::optional<std::uint64_t> lastTest;  // the test its newest point came from
     };
     std::size_t capacity_;
     std::map<TrendKey, Ring> rings_;

@@ -73,23 +73,22 @@ TEST(TrendStore, PointsLandOnTheirItemAtTheSetsTime) {
     EXPECT_TRUE(store.Points({9, 9}).empty());
 }
 
-TEST(TrendStore, OnlyNewTestsAddPoints) {
+TEST(TrendStore, EverySetReadAddsPointsButNotWhileTheDeviceTests) {
     TrendStore store;
     store.AddSet(kT0, Set(5, {{Unit(1, 1, -1280)}}));
-    // The same test read again, alone or beside a unit it had not reached: only the new unit.
+    // The same test read again (an automatic update between tests): a point at the new time,
+    // and the unit it had not reached before gets its first.
     store.AddSet(kT0 + 10, Set(5, {{Unit(1, 1, -1280), Unit(1, 2, -1280)}}));
     // A set read while the Device is still testing repeats the last test's results.
     store.AddSet(kT0 + 20, Set(0x8006, {{Unit(1, 1, -1344)}}));
-    // After a reset the serial may come round again; the test's date and time tell it apart.
-    auto again = Set(5, {{Unit(1, 1, -1408)}});
-    again[0].page.header.time = 0x6DBD;
-    store.AddSet(kT0 + 30, again);
     store.AddSet(kT0 + 40, Set(6, {{Unit(1, 1, -1472)}}));
 
     const auto unit11 = store.Points({1, 1});
     ASSERT_EQ(unit11.size(), 3u);
     EXPECT_DOUBLE_EQ(unit11[0].timeS, kT0);
-    EXPECT_DOUBLE_EQ(unit11[1].readingDbu, -11.0);
+    EXPECT_DOUBLE_EQ(unit11[1].timeS, kT0 + 10);
+    EXPECT_DOUBLE_EQ(unit11[1].readingDbu, -10.0);
+    EXPECT_DOUBLE_EQ(unit11[2].timeS, kT0 + 40);
     EXPECT_DOUBLE_EQ(unit11[2].readingDbu, -11.5);
     ASSERT_EQ(store.Points({1, 2}).size(), 1u);
     EXPECT_DOUBLE_EQ(store.Points({1, 2})[0].timeS, kT0 + 10);
