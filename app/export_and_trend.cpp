@@ -65,12 +65,8 @@ void TfrmMain::mmFileExportResultsClick() {
                     kButtonOk);
         return;
     }
-    FileDialogRequest dialog;
-    dialog.title = QStringLiteral("Export Results To");
-    dialog.defaultSuffix = QStringLiteral("csv");
-    dialog.filters = {QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*)")};
-    dialog.owner = this;
-    const QString path = Messages().AskSaveFileName(dialog);
+    const QString path = AskSaveFileOfKind(this, QStringLiteral("Export Results To"),
+                                           QStringLiteral("csv"), QStringLiteral("CSV Files"));
     if (path.isEmpty()) return;
 
     // A QA cycle exports its per-module summary; a report its records, with the statistics

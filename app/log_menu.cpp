@@ -11,12 +11,8 @@
 #include "core/results/result_log.h"
 
 void TfrmMain::mmFileOpenLogClick() {
-    FileDialogRequest request;
-    request.title = QStringLiteral("Log Results To");
-    request.defaultSuffix = QStringLiteral("txt");
-    request.filters = {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")};
-    request.owner = this;
-    const QString path = Messages().AskSaveFileName(request);
+    const QString path = AskSaveFileOfKind(this, QStringLiteral("Log Results To"),
+                                           QStringLiteral("txt"), QStringLiteral("Text Files"));
     if (path.isEmpty()) return;
     if (QFile::exists(path)) {
         const int answer = ShowMessage(

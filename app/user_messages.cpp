@@ -127,3 +127,14 @@ void ShowExceptionMessage(std::exception_ptr error) {
     }
     ShowMessage(nullptr, MessageKind::Error, text, kButtonOk);
 }
+
+QString AskSaveFileOfKind(QWidget* owner, const QString& title, const QString& suffix,
+                          const QString& kindName) {
+    FileDialogRequest request;
+    request.title = title;
+    request.defaultSuffix = suffix;
+    request.filters = {QStringLiteral("%1 (*.%2)").arg(kindName, suffix),
+                       QStringLiteral("All Files (*)")};
+    request.owner = owner;
+    return Messages().AskSaveFileName(request);
+}

@@ -60,6 +60,12 @@ UserMessages& Messages();
 // Installs an implementation (nullptr restores Qt's); returns the previous one.
 UserMessages* SetMessages(UserMessages* messages);
 
+// The save dialog for one kind of file, e.g. ("Log Results To", "txt", "Text Files"): that kind
+// ("Text Files (*.txt)") and "All Files (*)". Returns the chosen path, or an empty string when
+// cancelled.
+QString AskSaveFileOfKind(QWidget* owner, const QString& title, const QString& suffix,
+                          const QString& kindName);
+
 // Shows a message placed with its top-left corner `left` pixels left of and `up` pixels above
 // the centre of `window` (centre = left + width / 2, top + height / 2). A question whose Yes
 // destroys something passes kButtonNo as `defaultButton`.

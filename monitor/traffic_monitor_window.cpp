@@ -186,12 +186,8 @@ void TrafficMonitorWindow::ClearRows() {
 }
 
 void TrafficMonitorWindow::SaveAsPcap() {
-    FileDialogRequest request;
-    request.title = QStringLiteral("Save as pcap");
-    request.defaultSuffix = QStringLiteral("pcap");
-    request.filters = {QStringLiteral("Capture Files (*.pcap)"), QStringLiteral("All Files (*)")};
-    request.owner = this;
-    const QString path = Messages().AskSaveFileName(request);
+    const QString path = AskSaveFileOfKind(this, QStringLiteral("Save as pcap"),
+                                           QStringLiteral("pcap"), QStringLiteral("Capture Files"));
     if (path.isEmpty()) return;
     PcapWriter writer;
     bool written = writer.Open(path.toStdString());

@@ -330,12 +330,8 @@ bool TrendWindow::WriteFile(const QString& path, const QByteArray& bytes) {
 }
 
 void TrendWindow::SavePngClick() {
-    FileDialogRequest dialog;
-    dialog.title = QStringLiteral("Save Trend as PNG");
-    dialog.defaultSuffix = QStringLiteral("png");
-    dialog.filters = {QStringLiteral("PNG Images (*.png)"), QStringLiteral("All Files (*)")};
-    dialog.owner = this;
-    const QString path = Messages().AskSaveFileName(dialog);
+    const QString path = AskSaveFileOfKind(this, QStringLiteral("Save Trend as PNG"),
+                                           QStringLiteral("png"), QStringLiteral("PNG Images"));
     if (path.isEmpty()) return;
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -345,12 +341,8 @@ void TrendWindow::SavePngClick() {
 }
 
 void TrendWindow::SaveCsvClick() {
-    FileDialogRequest dialog;
-    dialog.title = QStringLiteral("Save Trend as CSV");
-    dialog.defaultSuffix = QStringLiteral("csv");
-    dialog.filters = {QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*)")};
-    dialog.owner = this;
-    const QString path = Messages().AskSaveFileName(dialog);
+    const QString path = AskSaveFileOfKind(this, QStringLiteral("Save Trend as CSV"),
+                                           QStringLiteral("csv"), QStringLiteral("CSV Files"));
     if (path.isEmpty()) return;
     WriteFile(path, QByteArray::fromStdString(TrendCsv(source_, DrawnItems())));
 }
