@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <cstdlib>
@@ -63,6 +66,38 @@ protected:
 
     // The report in the results box, line by line (without its "Results read at" line).
     QStringList Memo() const { return main_->ReportText().split('\n'); }
+
+    // "Test" and the queued-serial box that answers it.
+    void QueueTest() {
+        const std::size_t before = messages_.Shown().size();
+        main_->btnTestEnter();
+        main_->btnTest->click();
+        ASSERT_TRUE(WaitUntil([&] { return messages_.Shown().size() > before; }, 5000))
+            << sim_->Output();
+        EXPECT_TRUE(messages_.LastText().startsWith("Device queued test serial number "))
+            << messages_.LastText().toStdString();
+        EXPECT_TRUE(main_->btnTest->isEnabled());
+    }
+
+    // "Get Results" and the whole result set, all pages.
+    void GetResults() {
+        main_->btnTestResults->click();
+        ASSERT_FALSE(main_->btnTestResults->isEnabled()) << "the request was not sent";
+        ASSERT_TRUE(WaitUntil([&] { return main_->btnTestResults->isEnabled(); }, 8000))
+            << sim_->Output();
+    }
+
+    // Reads results until the Device reports no test in progress (bounded).
+    void GetFinishedResults(int timeoutMs = 8000) {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            GetResults();
+            if (main_->lblTestActive->isHidden()) return;
+            PumpEvents(200);
+        } while (clock.elapsed() < timeoutMs);
+        FAIL() << "the Device kept reporting a test in progress";
+    }
 
     // Declared first, so it is installed before the windows exist and outlives them.
     ScriptedMessages messages_;

@@ -13,28 +13,7 @@
 
 namespace {
 
-class ExportEndToEnd : public ConsoleWithDevice {
-protected:
-    void QueueTest() {
-        const std::size_t before = messages_.Shown().size();
-        main_->btnTestEnter();
-        main_->btnTest->click();
-        ASSERT_TRUE(WaitUntil([&] { return messages_.Shown().size() > before; }, 5000))
-            << sim_->Output();
-    }
-    // Reads every page until the Device reports no test in progress (bounded).
-    void GetFinishedResults() {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            main_->btnTestResults->click();
-            ASSERT_FALSE(main_->btnTestResults->isEnabled()) << "the request was not sent";
-            ASSERT_TRUE(WaitUntil([&] { return main_->btnTestResults->isEnabled(); }, 8000))
-                << sim_->Output();
-            if (main_->lblTestActive->isHidden()) return;
-            PumpEvents(200);
-        }
-        FAIL() << "the Device kept reporting a test in progress";
-    }
-};
+class ExportEndToEnd : public ConsoleWithDevice {};
 
 // The report line's columns as the CSV writes them: channel, branch, set level, reading, word.
 QStringList ReportColumns(const QString& line) {
